@@ -1,0 +1,39 @@
+// What each backend gives the layer: one implementation per folder (sdl/, headless/).
+// The core (windows, GDI, DirectDraw) is written once on top of this and never talks to SDL.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace plat::backend {
+
+struct Event {
+    enum Kind { Activate, Deactivate, Close, KeyDown, KeyUp } kind = Activate;
+    int vk = 0;  // virtual-key code for KeyDown and KeyUp
+};
+
+// The game's one window, opened when it is first shown. Title and texts are UTF-8.
+bool OpenWindow(std::string_view title, std::string& whyNot);
+void CloseWindow();
+void SetWindowIcon(std::span<const uint32_t> argb, int width, int height);
+void ShowCursor(bool show);
+
+// Exclusive display mode, taken at SetDisplayMode and given back at RestoreDisplayMode.
+bool SetMode(int width, int height, std::string& whyNot);
+void RestoreMode();
+void ScreenSize(int& width, int& height);
+
+// Shows one 8-bit frame through its palette; waits for the display where the backend paces.
+void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
+             std::span<const PALETTEENTRY, 256> palette);
+
+bool     PollEvent(Event& event);  // one waiting event, or false
+void     WaitEvent();              // sleeps until an event comes; no processor time meanwhile
+uint32_t Ticks();                  // milliseconds; wraps at 2^32
+void     ShowMessage(std::string_view text, std::string_view caption);  // modal
+
+}  // namespace plat::backend

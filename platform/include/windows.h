@@ -1,0 +1,305 @@
+// plomek's own stand-in for the Windows user interface, GDI and kernel calls.
+// Only what the game uses. Names, parameter orders and types follow the real API, so the
+// same game sources build against the real SDK; values the game never depends on are ours.
+// No min/max macros, so this sits beside the standard library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#define WINAPI
+#define CALLBACK
+#define APIENTRY
+#define FAR
+#define NEAR
+#define CONST const
+
+#ifndef NULL
+#define NULL 0
+#endif
+
+#define TRUE  1
+#define FALSE 0
+
+typedef int            BOOL;
+typedef unsigned char  BYTE;
+typedef uint16_t       WORD;
+typedef uint32_t       DWORD;
+typedef int32_t        LONG;
+typedef uint32_t       ULONG;
+typedef int            INT;
+typedef unsigned int   UINT;
+typedef char           CHAR;
+typedef int32_t        HRESULT;
+typedef uintptr_t      UINT_PTR;
+typedef intptr_t       LONG_PTR;
+typedef uintptr_t      ULONG_PTR;
+typedef uintptr_t      WPARAM;
+typedef intptr_t       LPARAM;
+typedef intptr_t       LRESULT;
+typedef WORD           ATOM;
+typedef DWORD          COLORREF;
+typedef int            HFILE;
+
+typedef void*          LPVOID;
+typedef const void*    LPCVOID;
+typedef BYTE*          PBYTE;
+typedef BYTE*          LPBYTE;
+typedef DWORD*         LPDWORD;
+typedef CHAR*          LPSTR;
+typedef const CHAR*    LPCSTR;
+typedef void*          HANDLE;
+typedef void*          HGDIOBJ;
+typedef HANDLE         HGLOBAL;
+
+// Distinct handle types, as a STRICT build of the real headers has them.
+#define PLOMEK_DECLARE_HANDLE(name) struct name##__ { int unused; }; typedef struct name##__* name
+PLOMEK_DECLARE_HANDLE(HWND);
+PLOMEK_DECLARE_HANDLE(HINSTANCE);
+PLOMEK_DECLARE_HANDLE(HICON);
+PLOMEK_DECLARE_HANDLE(HBRUSH);
+PLOMEK_DECLARE_HANDLE(HBITMAP);
+PLOMEK_DECLARE_HANDLE(HDC);
+PLOMEK_DECLARE_HANDLE(HMENU);
+PLOMEK_DECLARE_HANDLE(HRSRC);
+#undef PLOMEK_DECLARE_HANDLE
+typedef HINSTANCE HMODULE;
+typedef HICON     HCURSOR;
+
+typedef struct tagRECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+} RECT, *PRECT, *LPRECT;
+typedef const RECT* LPCRECT;
+
+typedef struct tagPOINT {
+    LONG x;
+    LONG y;
+} POINT, *LPPOINT;
+
+typedef struct _GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t  Data4[8];
+} GUID, IID, *LPGUID;
+typedef const IID& REFIID;
+typedef const GUID& REFGUID;
+
+inline bool operator==(const GUID& a, const GUID& b)
+{
+    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+    for (int i = 0; i < 8; ++i)
+        if (a.Data4[i] != b.Data4[i]) return false;
+    return true;
+}
+inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
+
+typedef struct tagMSG {
+    HWND   hwnd;
+    UINT   message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD  time;
+    POINT  pt;
+} MSG, *PMSG, *LPMSG;
+
+typedef LRESULT (CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+
+typedef struct tagWNDCLASSA {
+    UINT      style;
+    WNDPROC   lpfnWndProc;
+    int       cbClsExtra;
+    int       cbWndExtra;
+    HINSTANCE hInstance;
+    HICON     hIcon;
+    HCURSOR   hCursor;
+    HBRUSH    hbrBackground;
+    LPCSTR    lpszMenuName;
+    LPCSTR    lpszClassName;
+} WNDCLASSA, *PWNDCLASSA, *LPWNDCLASSA;
+
+typedef struct tagBITMAP {
+    LONG   bmType;
+    LONG   bmWidth;
+    LONG   bmHeight;
+    LONG   bmWidthBytes;
+    WORD   bmPlanes;
+    WORD   bmBitsPixel;
+    LPVOID bmBits;
+} BITMAP, *PBITMAP, *LPBITMAP;
+
+typedef struct tagPALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+} PALETTEENTRY, *PPALETTEENTRY, *LPPALETTEENTRY;
+
+typedef struct tagRGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+} RGBQUAD;
+
+// Results
+#define S_OK                  ((HRESULT)0)
+#define E_FAIL                ((HRESULT)0x80004005L)
+#define E_NOINTERFACE         ((HRESULT)0x80004002L)
+#define E_POINTER             ((HRESULT)0x80004003L)
+#define E_OUTOFMEMORY         ((HRESULT)0x8007000EL)
+#define E_INVALIDARG          ((HRESULT)0x80070057L)
+#define SUCCEEDED(hr)         (((HRESULT)(hr)) >= 0)
+#define FAILED(hr)            (((HRESULT)(hr)) < 0)
+
+// Resources
+#define MAKEINTRESOURCEA(i)   ((LPSTR)((ULONG_PTR)((WORD)(i))))
+#define MAKEINTRESOURCE(i)    MAKEINTRESOURCEA(i)
+#define IS_INTRESOURCE(p)     ((((ULONG_PTR)(p)) >> 16) == 0)
+#define RT_BITMAP             MAKEINTRESOURCEA(2)
+#define RT_ICON               MAKEINTRESOURCEA(3)
+#define IDC_ARROW             MAKEINTRESOURCEA(32512)
+
+// Colours
+#define RGB(r, g, b)          ((COLORREF)(((BYTE)(r)) | (((WORD)((BYTE)(g))) << 8) | (((DWORD)((BYTE)(b))) << 16)))
+#define GetRValue(c)          ((BYTE)(c))
+#define GetGValue(c)          ((BYTE)(((WORD)(c)) >> 8))
+#define GetBValue(c)          ((BYTE)((c) >> 16))
+#define CLR_INVALID           0xFFFFFFFF
+
+// Window classes, styles and commands
+#define CS_VREDRAW            0x0001
+#define CS_HREDRAW            0x0002
+#define WS_POPUP              0x80000000L
+#define WS_VISIBLE            0x10000000L
+#define WS_EX_TOPMOST         0x00000008L
+#define SW_HIDE               0
+#define SW_SHOWNORMAL         1
+#define SW_SHOW               5
+#define SW_SHOWDEFAULT        10
+#define SM_CXSCREEN           0
+#define SM_CYSCREEN           1
+#define BLACK_BRUSH           4
+#define PM_NOREMOVE           0x0000
+#define PM_REMOVE             0x0001
+#define MB_OK                 0x00000000L
+#define IDOK                  1
+
+// Messages
+#define WM_NULL               0x0000
+#define WM_CREATE             0x0001
+#define WM_DESTROY            0x0002
+#define WM_ACTIVATE           0x0006
+#define WM_SETFOCUS           0x0007
+#define WM_KILLFOCUS          0x0008
+#define WM_PAINT              0x000F
+#define WM_CLOSE              0x0010
+#define WM_QUIT               0x0012
+#define WM_ACTIVATEAPP        0x001C
+#define WM_SETCURSOR          0x0020
+#define WM_KEYDOWN            0x0100
+#define WM_KEYUP              0x0101
+#define WM_CHAR               0x0102
+#define WM_SYSKEYDOWN         0x0104
+#define WM_SYSKEYUP           0x0105
+#define WM_USER               0x0400
+
+// Virtual keys
+#define VK_BACK               0x08
+#define VK_TAB                0x09
+#define VK_RETURN             0x0D
+#define VK_SHIFT              0x10
+#define VK_CONTROL            0x11
+#define VK_MENU               0x12
+#define VK_ESCAPE             0x1B
+#define VK_SPACE              0x20
+#define VK_LEFT               0x25
+#define VK_UP                 0x26
+#define VK_RIGHT              0x27
+#define VK_DOWN               0x28
+#define VK_NUMPAD0            0x60
+#define VK_NUMPAD1            0x61
+#define VK_NUMPAD2            0x62
+#define VK_NUMPAD3            0x63
+#define VK_NUMPAD4            0x64
+#define VK_NUMPAD5            0x65
+#define VK_NUMPAD6            0x66
+#define VK_NUMPAD7            0x67
+#define VK_NUMPAD8            0x68
+#define VK_NUMPAD9            0x69
+#define VK_F1                 0x70
+
+// GDI
+#define IMAGE_BITMAP          0
+#define IMAGE_ICON            1
+#define LR_DEFAULTCOLOR       0x00000000
+#define LR_LOADFROMFILE       0x00000010
+#define LR_CREATEDIBSECTION   0x00002000
+#define SRCCOPY               ((DWORD)0x00CC0020)
+#define OPAQUE                2
+#define TRANSPARENT           1
+
+// Files
+#define OF_READ               0x00000000
+#define HFILE_ERROR           ((HFILE)-1)
+
+// User interface
+ATOM    WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
+HICON   WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
+HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
+int     WINAPI GetSystemMetrics(int nIndex);
+HWND    WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
+                               int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+                               HINSTANCE hInstance, LPVOID lpParam);
+BOOL    WINAPI ShowWindow(HWND hWnd, int nCmdShow);
+BOOL    WINAPI UpdateWindow(HWND hWnd);
+HWND    WINAPI SetFocus(HWND hWnd);
+BOOL    WINAPI DestroyWindow(HWND hWnd);
+BOOL    WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+BOOL    WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+BOOL    WINAPI TranslateMessage(const MSG* lpMsg);
+LRESULT WINAPI DispatchMessageA(const MSG* lpMsg);
+BOOL    WINAPI WaitMessage(void);
+BOOL    WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+void    WINAPI PostQuitMessage(int nExitCode);
+HCURSOR WINAPI SetCursor(HCURSOR hCursor);
+BOOL    WINAPI GetKeyboardState(PBYTE lpKeyState);
+int     WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+
+// GDI
+HGDIOBJ  WINAPI GetStockObject(int i);
+HANDLE   WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
+int      WINAPI GetObjectA(HANDLE h, int c, LPVOID pv);
+BOOL     WINAPI DeleteObject(HGDIOBJ ho);
+HDC      WINAPI CreateCompatibleDC(HDC hdc);
+HGDIOBJ  WINAPI SelectObject(HDC hdc, HGDIOBJ h);
+BOOL     WINAPI DeleteDC(HDC hdc);
+BOOL     WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
+                           int ySrc, int wSrc, int hSrc, DWORD rop);
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color);
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
+int      WINAPI SetBkMode(HDC hdc, int mode);
+BOOL     WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c);
+
+// Kernel
+DWORD   WINAPI GetTickCount(void);
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
+HRSRC   WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
+HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
+LPVOID  WINAPI LockResource(HGLOBAL hResData);
+HFILE   WINAPI _lopen(LPCSTR lpPathName, int iReadWrite);
+UINT    WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes);
+HFILE   WINAPI _lclose(HFILE hFile);
+void    WINAPI OutputDebugStringA(LPCSTR lpOutputString);
+int     WINAPI lstrlenA(LPCSTR lpString);
+void    WINAPI Sleep(DWORD dwMilliseconds);
+
+// The game's entry point, called by the layer's main().
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);

@@ -1,0 +1,3 @@
+#include "display/display.h"
+
+int g_nFlipCount;

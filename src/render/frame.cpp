@@ -1,0 +1,4 @@
+#include "render/frame.h"
+
+RECT g_rcScreen;
+RECT g_rcBlock;

@@ -1,0 +1,5 @@
+#pragma once
+#include <windows.h>
+
+extern RECT g_rcScreen;   // {0, 0, 640, 480}: every full-screen blit
+extern RECT g_rcBlock;    // {0, 0, 16, 16}: the block picture's one cell

@@ -1,0 +1,4 @@
+#include "render/text.h"
+
+int   g_nFlipsShown;
+DWORD g_dwFlipWindowStart;

@@ -1,0 +1,5 @@
+#pragma once
+#include <windows.h>
+
+extern int   g_nFlipsShown;         // flips of the last completed counting window
+extern DWORD g_dwFlipWindowStart;   // tick at which the current window began
