@@ -31,9 +31,9 @@ typedef IDirectDrawSurface4* LPDIRECTDRAWSURFACE4;
 typedef IDirectDrawPalette*  LPDIRECTDRAWPALETTE;
 typedef IDirectDrawClipper*  LPDIRECTDRAWCLIPPER;
 
-extern const GUID IID_IDirectDraw;
-extern const GUID IID_IDirectDraw4;
-extern const GUID IID_IDirectDrawSurface4;
+extern "C" const GUID IID_IDirectDraw;
+extern "C" const GUID IID_IDirectDraw4;
+extern "C" const GUID IID_IDirectDrawSurface4;
 
 // Results
 #define DD_OK                     ((HRESULT)0)
@@ -139,7 +139,7 @@ typedef struct _DDBLTFX {
 } DDBLTFX, FAR* LPDDBLTFX;
 static_assert(sizeof(DDBLTFX) == 100, "DDBLTFX is 100 bytes");
 
-HRESULT WINAPI DirectDrawCreate(GUID FAR* lpGUID, LPDIRECTDRAW FAR* lplpDD, IUnknown FAR* pUnkOuter);
+extern "C" HRESULT WINAPI DirectDrawCreate(GUID FAR* lpGUID, LPDIRECTDRAW FAR* lplpDD, IUnknown FAR* pUnkOuter);
 
 // The DirectDraw object as DirectDrawCreate gives it: only good for asking for IDirectDraw4.
 struct IDirectDraw : public IUnknown {

@@ -145,6 +145,37 @@ typedef struct tagRGBQUAD {
     BYTE rgbReserved;
 } RGBQUAD;
 
+#pragma pack(push, 2)
+typedef struct tagBITMAPFILEHEADER {
+    WORD  bfType;
+    DWORD bfSize;
+    WORD  bfReserved1;
+    WORD  bfReserved2;
+    DWORD bfOffBits;
+} BITMAPFILEHEADER, *PBITMAPFILEHEADER, *LPBITMAPFILEHEADER;
+#pragma pack(pop)
+static_assert(sizeof(BITMAPFILEHEADER) == 14, "BITMAPFILEHEADER is 14 bytes");
+
+typedef struct tagBITMAPINFOHEADER {
+    DWORD biSize;
+    LONG  biWidth;
+    LONG  biHeight;
+    WORD  biPlanes;
+    WORD  biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG  biXPelsPerMeter;
+    LONG  biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+} BITMAPINFOHEADER, *PBITMAPINFOHEADER, *LPBITMAPINFOHEADER;
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
+
+#define BI_RGB                0
+#define BI_RLE8               1
+#define BI_RLE4               2
+#define BI_BITFIELDS          3
+
 // Results
 #define S_OK                  ((HRESULT)0)
 #define E_FAIL                ((HRESULT)0x80004005L)
@@ -246,6 +277,9 @@ typedef struct tagRGBQUAD {
 #define OF_READ               0x00000000
 #define HFILE_ERROR           ((HFILE)-1)
 
+// The API has C linkage, as on Windows.
+extern "C" {
+
 // User interface
 ATOM    WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
 HICON   WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
@@ -294,6 +328,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 HRSRC   WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
 HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
 LPVOID  WINAPI LockResource(HGLOBAL hResData);
+DWORD   WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);
 HFILE   WINAPI _lopen(LPCSTR lpPathName, int iReadWrite);
 UINT    WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes);
 HFILE   WINAPI _lclose(HFILE hFile);
@@ -303,3 +338,5 @@ void    WINAPI Sleep(DWORD dwMilliseconds);
 
 // The game's entry point, called by the layer's main().
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);
+
+}  // extern "C"
