@@ -2,4 +2,21 @@
 #include <windows.h>
 #include <ddraw.h>
 
-extern int g_nFlipCount;   // successful flips in the current frame-rate window
+extern IDirectDraw4*        g_pDirectDraw;
+extern IDirectDrawSurface4* g_pDDSFront;        // primary, head of the flipping chain
+extern IDirectDrawSurface4* g_pDDSBackBuffer;   // every frame is composed here
+extern IDirectDrawSurface4* g_pDDSOne;          // board cache: background plus settled blocks
+extern IDirectDrawSurface4* g_pDDSBackGround;   // back.bmp
+extern IDirectDrawSurface4* g_pDDSBackEnd;      // gameover.bmp
+extern IDirectDrawSurface4* g_pDDSBlock;        // block.bmp
+extern IDirectDrawSurface4* g_pDDSClear;        // clear.bmp
+extern IDirectDrawPalette*  g_pDDPalette;
+extern IDirectDrawClipper*  g_pClipper;
+extern int                  g_nFlipCount;       // successful flips in the current frame-rate window
+
+HRESULT InitDisplay(HWND hwnd);
+HRESULT FailStartup(HWND hwnd, HRESULT hRet, LPCSTR szError, ...);
+void    ReleaseDisplay();
+HRESULT RestoreSurfaces();
+void    FlipScreen();
+void    BltWithRetry(IDirectDrawSurface4* pddsDest, RECT* prcDest, IDirectDrawSurface4* pddsSrc, RECT* prcSrc);

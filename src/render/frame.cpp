@@ -1,4 +1,75 @@
 #include "render/frame.h"
 
+#include "display/display.h"
+#include "game/board.h"
+#include "game/game.h"
+#include "game/rows.h"
+#include "game/shapes.h"
+#include "render/text.h"
+
 RECT g_rcScreen;
 RECT g_rcBlock;
+
+void FrameStep()
+{
+    AdvanceGame();
+
+    if (g_bCleared) {
+        ShowClear();
+    } else if (g_bGameOver) {
+        ShowGameOver();
+    } else {
+        DrawPlayfield();
+        // After composing, so a completed row is seen for one frame before it goes.
+        ClearFullRows();
+    }
+
+    if (!g_bCleared)
+        DrawScore();
+    DrawFrameRate();
+    FlipScreen();
+}
+
+void DrawBlock(int x, int y)
+{
+    RECT rcDest = {x, y, x + 16, y + 16};
+    BltWithRetry(g_pDDSBackBuffer, &rcDest, g_pDDSBlock, &g_rcBlock);
+}
+
+void DrawPiece(int x, int y, int nType, int nRot)
+{
+    const POINT* pCells = PieceCells(nType, nRot);
+    if (pCells == NULL)
+        return;
+    for (int i = 0; i < 4; i++)
+        DrawBlock(x + 16 * pCells[i].x, y + 16 * pCells[i].y);
+}
+
+void ShowGameOver()
+{
+    BltWithRetry(g_pDDSBackBuffer, &g_rcScreen, g_pDDSBackEnd, &g_rcScreen);
+}
+
+void ShowClear()
+{
+    BltWithRetry(g_pDDSBackBuffer, &g_rcScreen, g_pDDSClear, &g_rcScreen);
+}
+
+void DrawPlayfield()
+{
+    if (g_bBoardDirty) {
+        // Cleared first: a rebuild whose blits fail waits for the next board change.
+        g_bBoardDirty = FALSE;
+        BltWithRetry(g_pDDSBackBuffer, &g_rcScreen, g_pDDSBackGround, &g_rcScreen);
+        for (int r = 0; r < 16; r++)
+            for (int c = 0; c < 10; c++)
+                if (g_Board[c][r] != 0)
+                    DrawBlock(200 + 16 * c, 70 + 16 * r);
+        BltWithRetry(g_pDDSOne, &g_rcScreen, g_pDDSBackBuffer, &g_rcScreen);
+    } else {
+        BltWithRetry(g_pDDSBackBuffer, &g_rcScreen, g_pDDSOne, &g_rcScreen);
+    }
+
+    DrawPiece(g_nPieceX, g_nPieceY, g_nPieceType, g_nPieceRot);
+    DrawPiece(100, 150, g_nNextType, g_nNextRot);
+}

@@ -3,3 +3,6 @@
 
 extern int   g_nFlipsShown;         // flips of the last completed counting window
 extern DWORD g_dwFlipWindowStart;   // tick at which the current window began
+
+void DrawScore();
+void DrawFrameRate();

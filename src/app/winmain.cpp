@@ -1,0 +1,88 @@
+#include "app/winmain.h"
+
+#include "display/display.h"
+#include "game/game.h"
+#include "game/keyboard.h"
+#include "render/frame.h"
+
+BOOL       g_bActive;
+const char g_szTitle[] = "\x83\x76\x83\x8D\x83\x81\x83\x4E";
+
+static const char s_szClassName[] = "plomek";
+
+LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DESTROY:
+        // After a failed start-up the display is already gone.
+        if (g_pDirectDraw) {
+            g_pDirectDraw->RestoreDisplayMode();
+            ReleaseDisplay();
+        }
+        PostQuitMessage(0);
+        return 0;
+    case WM_ACTIVATEAPP:
+        g_bActive = (wParam == 1 || wParam == 2);
+        return 0;
+    case WM_SETCURSOR:
+        SetCursor(NULL);
+        return TRUE;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HRESULT InitWindowAndDisplay(HINSTANCE hInstance, int nCmdShow)
+{
+    WNDCLASSA wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = GameWndProc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 0;
+    wc.hInstance = hInstance;
+    wc.hIcon = LoadIconA(hInstance, MAKEINTRESOURCEA(101));
+    wc.hCursor = LoadCursorA(NULL, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+    wc.lpszMenuName = s_szClassName;
+    wc.lpszClassName = s_szClassName;
+    RegisterClassA(&wc);
+
+    HWND hwnd = CreateWindowExA(WS_EX_TOPMOST, s_szClassName, g_szTitle, WS_POPUP, 0, 0,
+                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                NULL, NULL, hInstance, NULL);
+    if (hwnd == NULL)
+        return E_FAIL;
+
+    ShowWindow(hwnd, nCmdShow);
+    UpdateWindow(hwnd);
+    SetFocus(hwnd);
+
+    return InitDisplay(hwnd);
+}
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow)
+{
+    (void)hPrevInstance;
+    (void)lpCmdLine;
+
+    if (InitWindowAndDisplay(hInstance, nCmdShow) != DD_OK)
+        return 0;
+
+    InitGame();
+
+    MSG msg;
+    for (;;) {
+        if (PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE)) {
+            if (!GetMessageA(&msg, NULL, 0, 0))
+                return (int)msg.wParam;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        } else if (!g_bActive) {
+            // Asleep until something happens: no processor time while in the background.
+            WaitMessage();
+        } else {
+            if (!PollKeyboard())
+                return 0;
+            FrameStep();
+        }
+    }
+}
