@@ -1,0 +1,167 @@
+// The kernel calls the game makes: the clock, its own module, resources (it carries none), plain
+// read-only files and the debugger's output.
+#include <windows.h>
+
+#include "backend.h"
+#include "faults.h"
+#include "user.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace plat {
+namespace {
+
+HINSTANCE__ g_module{};
+std::vector<int> g_files;  // descriptors handed out by _lopen and not yet closed
+void (*g_debugListener)(std::string_view) = nullptr;
+
+bool IsOurFile(HFILE h)
+{
+    return h >= 0 && std::find(g_files.begin(), g_files.end(), h) != g_files.end();
+}
+
+// Resource names are strings or numbers; a number is named "#101" as in a resource script.
+std::string ResourceSubject(LPCSTR name)
+{
+    if (!name) return {};
+    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name));
+    return name;
+}
+
+}  // namespace
+
+void ResetKernelState()
+{
+    for (int fd : g_files) ::close(fd);
+    g_files.clear();
+}
+
+void SetDebugListener(void (*listener)(std::string_view))
+{
+    g_debugListener = listener;
+}
+
+}  // namespace plat
+
+using namespace plat;
+
+DWORD WINAPI GetTickCount(void)
+{
+    if (auto f = InjectedFault("GetTickCount")) return static_cast<DWORD>(*f);
+    return backend::Ticks();
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
+{
+    if (auto f = InjectedFault("GetModuleHandleA", lpModuleName ? lpModuleName : "")) {
+        return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(*f));
+    }
+    // Only the program itself is loaded.
+    return lpModuleName ? nullptr : &g_module;
+}
+
+HRSRC WINAPI FindResourceA(HMODULE, LPCSTR lpName, LPCSTR)
+{
+    if (auto f = InjectedFault("FindResourceA", ResourceSubject(lpName))) {
+        return reinterpret_cast<HRSRC>(static_cast<uintptr_t>(*f));
+    }
+    // The program is built without resources: every picture comes from its file.
+    return nullptr;
+}
+
+HGLOBAL WINAPI LoadResource(HMODULE, HRSRC hResInfo)
+{
+    if (auto f = InjectedFault("LoadResource")) return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(*f));
+    (void)hResInfo;  // no resource exists, so no handle names one
+    return nullptr;
+}
+
+LPVOID WINAPI LockResource(HGLOBAL hResData)
+{
+    if (auto f = InjectedFault("LockResource")) return reinterpret_cast<LPVOID>(static_cast<uintptr_t>(*f));
+    (void)hResData;
+    return nullptr;
+}
+
+DWORD WINAPI SizeofResource(HMODULE, HRSRC)
+{
+    if (auto f = InjectedFault("SizeofResource")) return static_cast<DWORD>(*f);
+    return 0;
+}
+
+HFILE WINAPI _lopen(LPCSTR lpPathName, int iReadWrite)
+{
+    if (auto f = InjectedFault("_lopen", lpPathName ? lpPathName : "")) return static_cast<HFILE>(*f);
+    // Reading is all the program does; any other access is refused rather than half given.
+    if (!lpPathName || iReadWrite != OF_READ) return HFILE_ERROR;
+    const int fd = ::open(lpPathName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return HFILE_ERROR;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return HFILE_ERROR;
+    }
+    g_files.push_back(fd);
+    return fd;
+}
+
+UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes)
+{
+    if (auto f = InjectedFault("_lread")) return static_cast<UINT>(*f);
+    const UINT error = static_cast<UINT>(HFILE_ERROR);
+    if (!IsOurFile(hFile) || (!lpBuffer && uBytes > 0)) return error;
+    // Reads until the count is met or the file ends, so a short result means the end of the file.
+    auto* out = static_cast<unsigned char*>(lpBuffer);
+    UINT done = 0;
+    while (done < uBytes) {
+        const ssize_t n = ::read(hFile, out + done, std::min<size_t>(uBytes - done, size_t{1} << 30));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return error;
+        }
+        if (n == 0) break;
+        done += static_cast<UINT>(n);
+    }
+    return done;
+}
+
+HFILE WINAPI _lclose(HFILE hFile)
+{
+    if (auto f = InjectedFault("_lclose")) return static_cast<HFILE>(*f);
+    auto it = std::find(g_files.begin(), g_files.end(), hFile);
+    if (hFile < 0 || it == g_files.end()) return HFILE_ERROR;
+    g_files.erase(it);
+    return ::close(hFile) == 0 ? 0 : HFILE_ERROR;
+}
+
+void WINAPI OutputDebugStringA(LPCSTR lpOutputString)
+{
+    InjectedFault("OutputDebugStringA");
+    if (!lpOutputString) return;
+    std::fputs(lpOutputString, stderr);
+    if (g_debugListener) g_debugListener(lpOutputString);
+}
+
+int WINAPI lstrlenA(LPCSTR lpString)
+{
+    if (!lpString) return 0;
+    const size_t n = std::strlen(lpString);
+    return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n);
+}
+
+void WINAPI Sleep(DWORD dwMilliseconds)
+{
+    InjectedFault("Sleep");
+    std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+}
