@@ -1,37 +1,726 @@
-// GDI: bitmaps, device contexts, stretching copies, pixels and text.
+// GDI: bitmaps, device contexts, stretching copies, pixels and text, over DIB memory and over
+// DirectDraw surface memory. Handles index a table of slots with a generation count, so a stale or
+// made-up handle is refused rather than followed.
 #include <windows.h>
 
+#include "core/bmp.h"
+#include "core/faults.h"
+#include "core/font8x16.h"
 #include "core/surface_dc.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
 namespace {
-std::array<PALETTEENTRY, 256> g_displayPalette{};
+
+enum class Kind : uint8_t { None = 0, Bitmap = 1, MemoryDC = 2, SurfaceDC = 3, Stock = 4 };
+
+constexpr int kKindBits = 4;
+constexpr int kIndexBits = 20;
+constexpr uint32_t kMaxSlots = 1u << kIndexBits;
+constexpr int kStockCount = 20;  // WHITE_BRUSH .. DC_PEN
+constexpr int kWhiteBrush = 0;
+
+// Colours inside the layer are 0x00RRGGBB; COLORREF (0x00BBGGRR) only at the API.
+uint32_t RgbOf(COLORREF c) { return (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu); }
+COLORREF ColorRefOf(uint32_t rgb) { return (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu); }
+uint32_t RgbOf(const RGBQUAD& q) { return uint32_t{q.rgbRed} << 16 | uint32_t{q.rgbGreen} << 8 | q.rgbBlue; }
+uint32_t RgbOf(const PALETTEENTRY& e) { return uint32_t{e.peRed} << 16 | uint32_t{e.peGreen} << 8 | e.peBlue; }
+
+uint32_t Distance(uint32_t a, uint32_t b)
+{
+    const int dr = static_cast<int>(a >> 16 & 0xFF) - static_cast<int>(b >> 16 & 0xFF);
+    const int dg = static_cast<int>(a >> 8 & 0xFF) - static_cast<int>(b >> 8 & 0xFF);
+    const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+    return static_cast<uint32_t>(dr * dr + dg * dg + db * db);
 }
 
-HDC OpenSurfaceDC(const PixelView&) { return NULL; }
-void CloseSurfaceDC(HDC) {}
-void SetDisplayPalette(std::span<const PALETTEENTRY, 256> entries)
+// Nearest entry by squared RGB distance, the lowest index among equals.
+template <class ColourAt>
+uint8_t NearestIndex(int count, uint32_t rgb, ColourAt colourAt)
 {
-    for (size_t i = 0; i < 256; ++i) g_displayPalette[i] = entries[i];
+    uint32_t best = UINT32_MAX;
+    int bestIndex = 0;
+    for (int i = 0; i < count && best != 0; ++i) {
+        const uint32_t d = Distance(colourAt(i), rgb);
+        if (d < best) best = d, bestIndex = i;
+    }
+    return static_cast<uint8_t>(bestIndex);
 }
-std::span<const PALETTEENTRY, 256> DisplayPalette() { return g_displayPalette; }
+
+std::array<PALETTEENTRY, 256> DefaultPalette()
+{
+    // The same 3-3-2 ramp the game builds its palette over, so a fresh display and a game that
+    // has not loaded a palette yet agree.
+    std::array<PALETTEENTRY, 256> p{};
+    for (int i = 0; i < 256; ++i)
+        p[i] = PALETTEENTRY{static_cast<BYTE>(((i >> 5) & 7) * 255 / 7), static_cast<BYTE>(((i >> 2) & 7) * 255 / 7),
+                            static_cast<BYTE>((i & 3) * 255 / 3), 0};
+    return p;
+}
+
+// Matches colours to the display palette. Entries are kept sorted by green so a search can stop
+// once the green gap alone exceeds the best distance; results are cached until the palette changes.
+class DisplayMatcher {
+public:
+    DisplayMatcher() : palette_(DefaultPalette()) {}
+
+    std::span<const PALETTEENTRY, 256> Palette() const { return palette_; }
+
+    void SetPalette(std::span<const PALETTEENTRY, 256> entries)
+    {
+        bool same = true;
+        for (size_t i = 0; i < 256 && same; ++i)
+            same = RgbOf(entries[i]) == RgbOf(palette_[i]) && entries[i].peFlags == palette_[i].peFlags;
+        if (same) return;
+        std::copy(entries.begin(), entries.end(), palette_.begin());
+        dirty_ = true;
+    }
+
+    uint8_t Match(uint32_t rgb)
+    {
+        if (dirty_) Rebuild();
+        const uint32_t slot = (rgb * 2654435761u) >> (32 - kCacheBits);
+        if (keys_[slot] == (rgb | kValid)) return values_[slot];
+        const uint8_t index = Search(rgb);
+        keys_[slot] = rgb | kValid;
+        values_[slot] = index;
+        return index;
+    }
+
+private:
+    static constexpr int kCacheBits = 16;
+    static constexpr uint32_t kValid = 1u << 24;
+
+    struct Sorted {
+        uint8_t g, r, b, index;
+    };
+
+    void Rebuild()
+    {
+        for (int i = 0; i < 256; ++i)
+            sorted_[i] = Sorted{palette_[i].peGreen, palette_[i].peRed, palette_[i].peBlue, static_cast<uint8_t>(i)};
+        std::stable_sort(sorted_.begin(), sorted_.end(), [](const Sorted& a, const Sorted& b) { return a.g < b.g; });
+        keys_.fill(0);
+        dirty_ = false;
+    }
+
+    uint8_t Search(uint32_t rgb) const
+    {
+        const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+        auto start = std::lower_bound(sorted_.begin(), sorted_.end(), g,
+                                      [](const Sorted& s, int green) { return s.g < green; });
+        int up = static_cast<int>(start - sorted_.begin());
+        int down = up - 1;
+        int best = INT32_MAX;
+        int bestIndex = 256;
+        auto consider = [&](const Sorted& s) {
+            const int dr = s.r - r, dg = s.g - g, db = s.b - b;
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < best || (d == best && s.index < bestIndex)) best = d, bestIndex = s.index;
+        };
+        while (up < 256 || down >= 0) {
+            if (up < 256) {
+                const int dg = sorted_[up].g - g;
+                if (dg * dg > best) up = 256; else consider(sorted_[up++]);
+            }
+            if (down >= 0) {
+                const int dg = sorted_[down].g - g;
+                if (dg * dg > best) down = -1; else consider(sorted_[down--]);
+            }
+        }
+        return static_cast<uint8_t>(bestIndex);
+    }
+
+    std::array<PALETTEENTRY, 256> palette_;
+    std::array<Sorted, 256> sorted_{};
+    std::array<uint32_t, 1u << kCacheBits> keys_{};
+    std::array<uint8_t, 1u << kCacheBits> values_{};
+    bool dirty_ = true;
+};
+
+// Where a device context's pixels are: rows `step` bytes apart (negative for bottom-up DIBs).
+struct Canvas {
+    uint8_t* row0 = nullptr;
+    ptrdiff_t step = 0;
+    int width = 0;
+    int height = 0;
+    int bpp = 8;
+    const RGBQUAD* table = nullptr;  // indexed DIB; the display palette when null and bpp is 8
+    int tableSize = 0;
+
+    uint8_t* Row(int y) const { return row0 + step * y; }
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    bool Indexed() const { return bpp <= 8; }
+};
+
+struct BitmapObject {
+    bmp::Image image;
+    bool dibSection = true;
+    bool stock = false;
+    bool selected = false;
+};
+
+struct DcObject {
+    HGDIOBJ bitmap = nullptr;  // memory DC
+    PixelView view;            // surface DC
+    HGDIOBJ brush = nullptr;
+    COLORREF background = RGB(255, 255, 255);
+    COLORREF text = RGB(0, 0, 0);
+    int bkMode = OPAQUE;
+};
+
+struct Slot {
+    uint32_t generation = 0;
+    Kind kind = Kind::None;
+    BitmapObject bitmap;
+    DcObject dc;
+};
+
+struct State {
+    std::vector<Slot> slots;
+    std::vector<uint32_t> free;
+    DisplayMatcher matcher;
+    HGDIOBJ defaultBitmap = nullptr;
+    std::vector<int> columns;  // scratch for StretchBlt, grown only
+
+    State()
+    {
+        slots.reserve(64);
+        free.reserve(64);
+        columns.reserve(1024);
+    }
+};
+
+State& S()
+{
+    static State state;
+    return state;
+}
+
+uintptr_t Encode(uint32_t generation, uint32_t index, Kind kind)
+{
+    return static_cast<uintptr_t>(generation) << (kKindBits + kIndexBits) | static_cast<uintptr_t>(index) << kKindBits |
+           static_cast<uintptr_t>(kind);
+}
+
+template <class H>
+uintptr_t Raw(H handle)
+{
+    return reinterpret_cast<uintptr_t>(handle);
+}
+
+Slot* Find(uintptr_t raw, Kind kind)
+{
+    if (static_cast<Kind>(raw & ((1u << kKindBits) - 1)) != kind) return nullptr;
+    const uint32_t index = static_cast<uint32_t>(raw >> kKindBits) & (kMaxSlots - 1);
+    const uintptr_t generation = raw >> (kKindBits + kIndexBits);
+    State& s = S();
+    if (generation == 0 || index >= s.slots.size()) return nullptr;
+    Slot& slot = s.slots[index];
+    if (slot.kind != kind || slot.generation != generation) return nullptr;
+    return &slot;
+}
+
+// Takes a slot for a new object; 0 when the table is full.
+uintptr_t Allocate(Kind kind, Slot*& out)
+{
+    State& s = S();
+    uint32_t index;
+    if (!s.free.empty()) {
+        index = s.free.back();
+        s.free.pop_back();
+    } else {
+        if (s.slots.size() >= kMaxSlots) return 0;
+        index = static_cast<uint32_t>(s.slots.size());
+        s.slots.emplace_back();
+        // Keep room to hand every slot back without allocating.
+        if (s.free.capacity() < s.slots.capacity()) s.free.reserve(s.slots.capacity());
+    }
+    Slot& slot = s.slots[index];
+    slot.kind = kind;
+    // Generations are never 0, so no table handle looks like a stock one.
+    if (++slot.generation >= (1u << 30)) slot.generation = 1;
+    out = &slot;
+    return Encode(slot.generation, index, kind);
+}
+
+void Release(uintptr_t raw)
+{
+    State& s = S();
+    const uint32_t index = static_cast<uint32_t>(raw >> kKindBits) & (kMaxSlots - 1);
+    Slot& slot = s.slots[index];
+    slot.kind = Kind::None;
+    slot.bitmap = BitmapObject{};
+    slot.dc = DcObject{};
+    s.free.push_back(index);
+}
+
+HGDIOBJ StockHandle(int i) { return reinterpret_cast<HGDIOBJ>(Encode(0, static_cast<uint32_t>(i), Kind::Stock)); }
+
+bool IsStock(uintptr_t raw)
+{
+    return static_cast<Kind>(raw & ((1u << kKindBits) - 1)) == Kind::Stock && (raw >> (kKindBits + kIndexBits)) == 0 &&
+           (raw >> kKindBits) < static_cast<uintptr_t>(kStockCount) && (raw >> kKindBits) != 9;
+}
+
+HGDIOBJ NewBitmap(bmp::Image image, bool dibSection, bool stock = false)
+{
+    Slot* slot = nullptr;
+    const uintptr_t raw = Allocate(Kind::Bitmap, slot);
+    if (raw == 0) return nullptr;
+    slot->bitmap.image = std::move(image);
+    slot->bitmap.dibSection = dibSection;
+    slot->bitmap.stock = stock;
+    return reinterpret_cast<HGDIOBJ>(raw);
+}
+
+// The 1 x 1 monochrome bitmap every new memory DC starts with.
+HGDIOBJ DefaultBitmap()
+{
+    State& s = S();
+    if (Find(Raw(s.defaultBitmap), Kind::Bitmap) == nullptr) {
+        bmp::Image one;
+        one.width = one.height = 1;
+        one.bitsPerPixel = 1;
+        one.stride = 4;
+        one.colours = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+        one.pixels.assign(4, 0);
+        s.defaultBitmap = NewBitmap(std::move(one), false, true);
+    }
+    return s.defaultBitmap;
+}
+
+DcObject* FindDC(HDC dc)
+{
+    if (Slot* s = Find(Raw(dc), Kind::MemoryDC)) return &s->dc;
+    if (Slot* s = Find(Raw(dc), Kind::SurfaceDC)) return &s->dc;
+    return nullptr;
+}
+
+Canvas CanvasOf(bmp::Image& image)
+{
+    Canvas c;
+    c.width = image.width;
+    c.height = image.height;
+    c.bpp = image.bitsPerPixel;
+    c.step = image.topDown ? image.stride : -static_cast<ptrdiff_t>(image.stride);
+    c.row0 = image.pixels.data() + (image.topDown ? 0 : static_cast<size_t>(image.height - 1) * image.stride);
+    c.table = image.colours.empty() ? nullptr : image.colours.data();
+    c.tableSize = static_cast<int>(image.colours.size());
+    return c;
+}
+
+std::optional<Canvas> CanvasOf(HDC dc)
+{
+    if (Slot* s = Find(Raw(dc), Kind::MemoryDC)) {
+        Slot* b = Find(Raw(s->dc.bitmap), Kind::Bitmap);
+        if (b == nullptr || b->bitmap.image.pixels.empty()) return std::nullopt;
+        return CanvasOf(b->bitmap.image);
+    }
+    if (Slot* s = Find(Raw(dc), Kind::SurfaceDC)) {
+        const PixelView& v = s->dc.view;
+        Canvas c;
+        c.row0 = v.bits;
+        c.step = v.pitch;
+        c.width = v.width;
+        c.height = v.height;
+        c.bpp = v.bitsPerPixel;
+        return c;
+    }
+    return std::nullopt;
+}
+
+uint32_t IndexAt(const uint8_t* row, int x, int bpp)
+{
+    switch (bpp) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    case 4: return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
+    default: return row[x];
+    }
+}
+
+uint32_t TableColour(const Canvas& c, uint32_t index)
+{
+    if (c.table == nullptr) return RgbOf(S().matcher.Palette()[index & 0xFF]);
+    return static_cast<int>(index) < c.tableSize ? RgbOf(c.table[index]) : 0;
+}
+
+uint32_t ColourAt(const Canvas& c, int x, int y)
+{
+    const uint8_t* row = c.Row(y);
+    switch (c.bpp) {
+    case 24: return uint32_t{row[3 * x + 2]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x];
+    case 32: return uint32_t{row[4 * x + 2]} << 16 | uint32_t{row[4 * x + 1]} << 8 | row[4 * x];
+    default: return TableColour(c, IndexAt(row, x, c.bpp));
+    }
+}
+
+// The value that stands for `rgb` in a canvas: an index for indexed ones, the colour otherwise.
+uint32_t ValueFor(const Canvas& c, uint32_t rgb)
+{
+    if (!c.Indexed()) return rgb;
+    if (c.table == nullptr) return S().matcher.Match(rgb);
+    return NearestIndex(c.tableSize, rgb, [&](int i) { return RgbOf(c.table[i]); });
+}
+
+template <int Bpp>
+void Put(uint8_t* row, int x, uint32_t value)
+{
+    if constexpr (Bpp == 1) {
+        const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
+        row[x >> 3] = static_cast<uint8_t>((value & 1) ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
+    } else if constexpr (Bpp == 4) {
+        uint8_t& b = row[x >> 1];
+        b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (value & 0x0F)) : static_cast<uint8_t>((b & 0x0F) | (value << 4));
+    } else if constexpr (Bpp == 8) {
+        row[x] = static_cast<uint8_t>(value);
+    } else if constexpr (Bpp == 24) {
+        row[3 * x] = static_cast<uint8_t>(value);
+        row[3 * x + 1] = static_cast<uint8_t>(value >> 8);
+        row[3 * x + 2] = static_cast<uint8_t>(value >> 16);
+    } else {
+        const uint32_t v = value & 0x00FFFFFFu;
+        std::memcpy(row + 4 * x, &v, 4);
+    }
+}
+
+template <int Bpp>
+uint32_t Get(const uint8_t* row, int x)
+{
+    if constexpr (Bpp == 1) return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    else if constexpr (Bpp == 4) return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
+    else if constexpr (Bpp == 8) return row[x];
+    else if constexpr (Bpp == 24) return uint32_t{row[3 * x + 2]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x];
+    else return uint32_t{row[4 * x + 2]} << 16 | uint32_t{row[4 * x + 1]} << 8 | row[4 * x];
+}
+
+void PutValue(const Canvas& c, int x, int y, uint32_t value)
+{
+    uint8_t* row = c.Row(y);
+    switch (c.bpp) {
+    case 1: Put<1>(row, x, value); break;
+    case 4: Put<4>(row, x, value); break;
+    case 8: Put<8>(row, x, value); break;
+    case 24: Put<24>(row, x, value); break;
+    default: Put<32>(row, x, value); break;
+    }
+}
+
+template <class F>
+bool WithBpp(int bpp, F&& f)
+{
+    switch (bpp) {
+    case 1: f(std::integral_constant<int, 1>{}); return true;
+    case 4: f(std::integral_constant<int, 4>{}); return true;
+    case 8: f(std::integral_constant<int, 8>{}); return true;
+    case 24: f(std::integral_constant<int, 24>{}); return true;
+    case 32: f(std::integral_constant<int, 32>{}); return true;
+    default: return false;
+    }
+}
+
+// One destination row span after another; `columns` holds the source column of each destination
+// pixel (or -1 where it falls outside the source).
+struct Span2D {
+    int dstX0, dstX1;  // destination columns written
+    int dstY0, dstY1;
+    int64_t x, w, sx, sw;  // normalised, w and sw positive
+    int64_t y, h, sy, sh;
+    bool flipX, flipY;
+};
+
+template <int SB, int DB, class Map>
+void CopyRows(const Canvas& dst, const Canvas& src, const Span2D& a, const int* columns, Map map)
+{
+    for (int dy = a.dstY0; dy < a.dstY1; ++dy) {
+        const int64_t i = dy - a.y;
+        int64_t j = (2 * i + 1) * a.sh / (2 * a.h);
+        if (a.flipY) j = a.sh - 1 - j;
+        const int64_t sy = a.sy + j;
+        if (sy < 0 || sy >= src.height) continue;
+        const uint8_t* in = src.Row(static_cast<int>(sy));
+        uint8_t* out = dst.Row(dy);
+        for (int dx = a.dstX0; dx < a.dstX1; ++dx) {
+            const int sx = columns[dx - a.dstX0];
+            if (sx < 0) continue;
+            Put<DB>(out, dx, map(Get<SB>(in, sx)));
+        }
+    }
+}
+
+}  // namespace
+
+HDC OpenSurfaceDC(const PixelView& view)
+{
+    if (view.bits == nullptr || view.width <= 0 || view.height <= 0 || (view.bitsPerPixel != 8 && view.bitsPerPixel != 32))
+        return nullptr;
+    Slot* slot = nullptr;
+    const uintptr_t raw = Allocate(Kind::SurfaceDC, slot);
+    if (raw == 0) return nullptr;
+    slot->dc.view = view;
+    slot->dc.brush = StockHandle(kWhiteBrush);
+    return reinterpret_cast<HDC>(raw);
+}
+
+void CloseSurfaceDC(HDC dc)
+{
+    if (Find(Raw(dc), Kind::SurfaceDC) != nullptr) Release(Raw(dc));
+}
+
+void SetDisplayPalette(std::span<const PALETTEENTRY, 256> entries) { S().matcher.SetPalette(entries); }
+
+std::span<const PALETTEENTRY, 256> DisplayPalette() { return S().matcher.Palette(); }
 
 }  // namespace plat
 
-HGDIOBJ WINAPI GetStockObject(int) { return NULL; }
-HANDLE WINAPI LoadImageA(HINSTANCE, LPCSTR, UINT, int, int, UINT) { return NULL; }
-int WINAPI GetObjectA(HANDLE, int, LPVOID) { return 0; }
-BOOL WINAPI DeleteObject(HGDIOBJ) { return FALSE; }
-HDC WINAPI CreateCompatibleDC(HDC) { return NULL; }
-HGDIOBJ WINAPI SelectObject(HDC, HGDIOBJ) { return NULL; }
-BOOL WINAPI DeleteDC(HDC) { return FALSE; }
-BOOL WINAPI StretchBlt(HDC, int, int, int, int, HDC, int, int, int, int, DWORD) { return FALSE; }
-COLORREF WINAPI GetPixel(HDC, int, int) { return CLR_INVALID; }
-COLORREF WINAPI SetPixel(HDC, int, int, COLORREF) { return CLR_INVALID; }
-COLORREF WINAPI SetBkColor(HDC, COLORREF) { return CLR_INVALID; }
-COLORREF WINAPI SetTextColor(HDC, COLORREF) { return CLR_INVALID; }
-int WINAPI SetBkMode(HDC, int) { return 0; }
-BOOL WINAPI TextOutA(HDC, int, int, LPCSTR, int) { return FALSE; }
+using namespace plat;
+
+HGDIOBJ WINAPI GetStockObject(int i)
+{
+    if (auto f = InjectedFault("GetStockObject")) return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(*f));
+    if (i < 0 || i >= kStockCount || i == 9) return NULL;
+    return StockHandle(i);
+}
+
+HANDLE WINAPI LoadImageA(HINSTANCE, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad)
+{
+    const bool named = name != NULL && !IS_INTRESOURCE(name);
+    if (auto f = InjectedFault("LoadImageA", named ? std::string_view(name) : std::string_view()))
+        return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(*f));
+    // The program carries no bitmap resources, so only files can be loaded.
+    if (type != IMAGE_BITMAP || !named || !(fuLoad & LR_LOADFROMFILE)) return NULL;
+    if (cx < 0 || cy < 0 || cx > bmp::kMaxDimension || cy > bmp::kMaxDimension) return NULL;
+    auto image = bmp::DecodeFile(name);
+    if (!image) return NULL;
+    const int width = cx != 0 ? cx : image->width;
+    const int height = cy != 0 ? cy : image->height;
+    if (width != image->width || height != image->height) image = bmp::Scaled(*image, width, height);
+    return NewBitmap(std::move(*image), (fuLoad & LR_CREATEDIBSECTION) != 0);
+}
+
+int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv)
+{
+    if (auto f = InjectedFault("GetObjectA")) return static_cast<int>(*f);
+    Slot* slot = Find(Raw(h), Kind::Bitmap);
+    if (slot == nullptr) return 0;
+    if (pv == NULL) return static_cast<int>(sizeof(BITMAP));
+    if (c < static_cast<int>(sizeof(BITMAP))) return 0;
+    bmp::Image& image = slot->bitmap.image;
+    BITMAP bm{};
+    bm.bmType = 0;
+    bm.bmWidth = image.width;
+    bm.bmHeight = image.height;
+    bm.bmWidthBytes = image.stride;
+    bm.bmPlanes = 1;
+    bm.bmBitsPixel = static_cast<WORD>(image.bitsPerPixel);
+    bm.bmBits = slot->bitmap.dibSection ? image.pixels.data() : nullptr;
+    std::memcpy(pv, &bm, sizeof bm);
+    return static_cast<int>(sizeof(BITMAP));
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ ho)
+{
+    if (auto f = InjectedFault("DeleteObject")) return static_cast<BOOL>(*f);
+    if (IsStock(Raw(ho))) return TRUE;  // stock objects outlive every call to delete them
+    Slot* slot = Find(Raw(ho), Kind::Bitmap);
+    if (slot == nullptr) return FALSE;
+    if (slot->bitmap.stock) return TRUE;
+    // Still selected into a DC: refused, so the DC never draws into freed memory.
+    if (slot->bitmap.selected) return FALSE;
+    Release(Raw(ho));
+    return TRUE;
+}
+
+HDC WINAPI CreateCompatibleDC(HDC hdc)
+{
+    if (auto f = InjectedFault("CreateCompatibleDC")) return reinterpret_cast<HDC>(static_cast<uintptr_t>(*f));
+    if (hdc != NULL && FindDC(hdc) == nullptr) return NULL;
+    HGDIOBJ initial = DefaultBitmap();
+    if (initial == nullptr) return NULL;
+    Slot* slot = nullptr;
+    const uintptr_t raw = Allocate(Kind::MemoryDC, slot);
+    if (raw == 0) return NULL;
+    slot->dc.bitmap = initial;
+    slot->dc.brush = StockHandle(kWhiteBrush);
+    return reinterpret_cast<HDC>(raw);
+}
+
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
+{
+    if (auto f = InjectedFault("SelectObject")) return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(*f));
+    DcObject* dc = FindDC(hdc);
+    if (dc == nullptr) return NULL;
+    if (IsStock(Raw(h))) {
+        HGDIOBJ previous = dc->brush;
+        dc->brush = h;
+        return previous;
+    }
+    Slot* incoming = Find(Raw(h), Kind::Bitmap);
+    // Bitmaps go only into memory DCs, and into one at a time.
+    if (incoming == nullptr || Find(Raw(hdc), Kind::MemoryDC) == nullptr) return NULL;
+    if (dc->bitmap == h) return h;
+    if (incoming->bitmap.selected) return NULL;
+    HGDIOBJ previous = dc->bitmap;
+    if (Slot* old = Find(Raw(previous), Kind::Bitmap); old != nullptr && !old->bitmap.stock) old->bitmap.selected = false;
+    if (!incoming->bitmap.stock) incoming->bitmap.selected = true;
+    dc->bitmap = h;
+    return previous;
+}
+
+BOOL WINAPI DeleteDC(HDC hdc)
+{
+    if (auto f = InjectedFault("DeleteDC")) return static_cast<BOOL>(*f);
+    Slot* slot = Find(Raw(hdc), Kind::MemoryDC);
+    if (slot == nullptr) return FALSE;
+    if (Slot* b = Find(Raw(slot->dc.bitmap), Kind::Bitmap); b != nullptr && !b->bitmap.stock) b->bitmap.selected = false;
+    Release(Raw(hdc));
+    return TRUE;
+}
+
+BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                       int wSrc, int hSrc, DWORD rop)
+{
+    if (auto f = InjectedFault("StretchBlt")) return static_cast<BOOL>(*f);
+    if (rop != SRCCOPY) return FALSE;
+    auto dst = CanvasOf(hdcDest);
+    auto src = CanvasOf(hdcSrc);
+    if (!dst || !src) return FALSE;
+    if (wDest == 0 || hDest == 0) return TRUE;
+    if (wSrc == 0 || hSrc == 0) return FALSE;
+
+    // Negative extents mirror; normalise to positive extents and a flip.
+    Span2D a{};
+    a.x = xDest, a.w = wDest, a.sx = xSrc, a.sw = wSrc;
+    a.y = yDest, a.h = hDest, a.sy = ySrc, a.sh = hSrc;
+    a.flipX = (a.w < 0) != (a.sw < 0);
+    a.flipY = (a.h < 0) != (a.sh < 0);
+    if (a.w < 0) a.x += a.w, a.w = -a.w;
+    if (a.sw < 0) a.sx += a.sw, a.sw = -a.sw;
+    if (a.h < 0) a.y += a.h, a.h = -a.h;
+    if (a.sh < 0) a.sy += a.sh, a.sh = -a.sh;
+    a.dstX0 = static_cast<int>(std::clamp<int64_t>(a.x, 0, dst->width));
+    a.dstX1 = static_cast<int>(std::clamp<int64_t>(a.x + a.w, 0, dst->width));
+    a.dstY0 = static_cast<int>(std::clamp<int64_t>(a.y, 0, dst->height));
+    a.dstY1 = static_cast<int>(std::clamp<int64_t>(a.y + a.h, 0, dst->height));
+    if (a.dstX0 >= a.dstX1 || a.dstY0 >= a.dstY1) return TRUE;
+
+    std::vector<int>& columns = S().columns;
+    if (columns.size() < static_cast<size_t>(a.dstX1 - a.dstX0)) columns.resize(static_cast<size_t>(a.dstX1 - a.dstX0));
+    for (int dx = a.dstX0; dx < a.dstX1; ++dx) {
+        const int64_t i = dx - a.x;
+        int64_t j = (2 * i + 1) * a.sw / (2 * a.w);
+        if (a.flipX) j = a.sw - 1 - j;
+        const int64_t sx = a.sx + j;
+        columns[dx - a.dstX0] = (sx < 0 || sx >= src->width) ? -1 : static_cast<int>(sx);
+    }
+
+    const Canvas& d = *dst;
+    const Canvas& s = *src;
+    // An indexed source is mapped through its colour table once per call, not once per pixel.
+    std::array<uint32_t, 256> lut{};
+    if (s.Indexed()) {
+        const int n = 1 << s.bpp;
+        for (int i = 0; i < n; ++i) lut[i] = ValueFor(d, TableColour(s, static_cast<uint32_t>(i)));
+    }
+    DisplayMatcher& matcher = S().matcher;
+    const int* cols = columns.data();
+    bool ok = WithBpp(s.bpp, [&](auto sb) {
+        constexpr int SB = decltype(sb)::value;
+        WithBpp(d.bpp, [&](auto db) {
+            constexpr int DB = decltype(db)::value;
+            if constexpr (SB <= 8) {
+                CopyRows<SB, DB>(d, s, a, cols, [&](uint32_t v) { return lut[v]; });
+            } else if constexpr (DB > 8) {
+                CopyRows<SB, DB>(d, s, a, cols, [](uint32_t v) { return v; });
+            } else {
+                if (d.table == nullptr)
+                    CopyRows<SB, DB>(d, s, a, cols, [&](uint32_t v) { return uint32_t{matcher.Match(v)}; });
+                else
+                    CopyRows<SB, DB>(d, s, a, cols, [&](uint32_t v) { return ValueFor(d, v); });
+            }
+        });
+    });
+    return ok ? TRUE : FALSE;
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
+{
+    if (auto f = InjectedFault("GetPixel")) return static_cast<COLORREF>(*f);
+    auto c = CanvasOf(hdc);
+    if (!c || !c->Inside(x, y)) return CLR_INVALID;
+    return ColorRefOf(ColourAt(*c, x, y));
+}
+
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color)
+{
+    if (auto f = InjectedFault("SetPixel")) return static_cast<COLORREF>(*f);
+    auto c = CanvasOf(hdc);
+    if (!c || !c->Inside(x, y)) return CLR_INVALID;
+    PutValue(*c, x, y, ValueFor(*c, RgbOf(color & 0x00FFFFFFu)));
+    return ColorRefOf(ColourAt(*c, x, y));
+}
+
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
+{
+    if (auto f = InjectedFault("SetBkColor")) return static_cast<COLORREF>(*f);
+    DcObject* dc = FindDC(hdc);
+    if (dc == nullptr) return CLR_INVALID;
+    return std::exchange(dc->background, color);
+}
+
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
+{
+    if (auto f = InjectedFault("SetTextColor")) return static_cast<COLORREF>(*f);
+    DcObject* dc = FindDC(hdc);
+    if (dc == nullptr) return CLR_INVALID;
+    return std::exchange(dc->text, color);
+}
+
+int WINAPI SetBkMode(HDC hdc, int mode)
+{
+    if (auto f = InjectedFault("SetBkMode")) return static_cast<int>(*f);
+    DcObject* dc = FindDC(hdc);
+    if (dc == nullptr || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
+    return std::exchange(dc->bkMode, mode);
+}
+
+BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
+{
+    if (auto f = InjectedFault("TextOutA")) return static_cast<BOOL>(*f);
+    DcObject* dc = FindDC(hdc);
+    auto canvas = CanvasOf(hdc);
+    if (dc == nullptr || !canvas || c < 0 || (lpString == NULL && c > 0)) return FALSE;
+    const Canvas& cv = *canvas;
+    const uint32_t ink = ValueFor(cv, RgbOf(dc->text & 0x00FFFFFFu));
+    const uint32_t paper = ValueFor(cv, RgbOf(dc->background & 0x00FFFFFFu));
+    const bool opaque = dc->bkMode == OPAQUE;
+    const int64_t top = y;
+    const int row0 = static_cast<int>(std::clamp<int64_t>(top, 0, cv.height));
+    const int row1 = static_cast<int>(std::clamp<int64_t>(top + kGlyphHeight, 0, cv.height));
+    for (int k = 0; k < c; ++k) {
+        const int64_t left = static_cast<int64_t>(x) + int64_t{kGlyphWidth} * k;
+        if (left >= cv.width) break;
+        if (left + kGlyphWidth <= 0) continue;
+        const auto glyph = Glyph(static_cast<unsigned char>(lpString[k]));
+        const int col0 = static_cast<int>(std::max<int64_t>(left, 0));
+        const int col1 = static_cast<int>(std::min<int64_t>(left + kGlyphWidth, cv.width));
+        for (int py = row0; py < row1; ++py) {
+            const uint8_t bits = glyph[static_cast<size_t>(py - top)];
+            for (int px = col0; px < col1; ++px) {
+                const bool on = (bits >> (7 - (px - left))) & 1;
+                if (on)
+                    PutValue(cv, px, py, ink);
+                else if (opaque)
+                    PutValue(cv, px, py, paper);
+            }
+        }
+    }
+    return TRUE;
+}
