@@ -1,8 +1,11 @@
 #include "game/clock.h"
 
-// Until the headless backend has a settable clock, the tests give the game its tick count.
-static DWORD s_dwNow;
+#include "core/faults.h"
 
-void SetClock(DWORD dwTick) { s_dwNow = dwTick; }
-
-DWORD WINAPI GetTickCount(void) { return s_dwNow; }
+// Until the headless backend has a settable clock, the tick count is pinned through the layer's
+// fault table, which GetTickCount consults first.
+void SetClock(DWORD dwTick)
+{
+    plat::ClearFaults();
+    plat::ArmFault({"GetTickCount", "", (int64_t)dwTick, 0, -1});
+}
