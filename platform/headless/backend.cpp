@@ -1,19 +1,381 @@
 // The backend tests run on: no display, a clock that only moves when told, and a script.
+#include "headless.h"
+
 #include "core/backend.h"
+#include "core/ddraw_hooks.h"
+#include "core/ddraw_state.h"
+#include "core/expand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace headless {
+namespace {
+
+using plat::backend::Event;
+
+struct State {
+    uint64_t clock = 0;
+    uint32_t frameStep = 16;
+
+    Script   script;
+    size_t   nextTime = 0;   // first time action not yet done, in `timeOrder`
+    size_t   nextFrame = 0;  // the same for frame actions
+    std::vector<size_t> timeOrder, frameOrder;
+    uint64_t installClock = 0;
+    uint64_t installPresents = 0;
+    uint64_t closeSentAt = UINT64_MAX;  // presents + waits when the last limit Close went out
+
+    std::array<Event, 256> pending{};  // ring: events due and not yet polled
+    size_t   pendingHead = 0, pendingCount = 0;
+
+    std::string failOpen, failMode;
+    int screenWidth = 1024, screenHeight = 768;
+
+    bool   capture = true;
+    size_t keepLast = 100;
+    std::deque<Frame> frames;
+    std::vector<MessageBoxRecord> boxes;
+    std::vector<std::string> debugLines;
+    uint64_t presents = 0, waits = 0;
+    uint64_t idleCloses = 0;
+    bool modeSet = false;
+    int  modeSets = 0, modeRestores = 0;
+    bool windowOpen = false;
+    int  windowOpens = 0;
+    std::string title;
+    bool cursorShown = true;
+};
+
+State& S()
+{
+    static State s;
+    return s;
+}
+
+void Push(Event::Kind kind, int vk = 0)
+{
+    State& s = S();
+    if (s.pendingCount == s.pending.size()) return;  // a flood the program never reads; keep the oldest
+    s.pending[(s.pendingHead + s.pendingCount) % s.pending.size()] = Event{kind, vk};
+    ++s.pendingCount;
+}
+
+void Perform(const Script::Action& a)
+{
+    switch (a.kind) {
+    case Script::Action::Key:        Push(a.down ? Event::KeyDown : Event::KeyUp, a.vk); break;
+    case Script::Action::Activate:   Push(Event::Activate); break;
+    case Script::Action::Deactivate: Push(Event::Deactivate); break;
+    case Script::Action::Close:      Push(Event::Close); break;
+    case Script::Action::Lose:       plat::ddraw::LoseSurfaces(); break;
+    case Script::Action::Fault:      plat::ArmFault(a.fault); break;
+    case Script::Action::Callback:
+        if (a.callback) a.callback();
+        break;
+    }
+}
+
+uint64_t SinceInstall() { return S().clock - S().installClock; }
+uint64_t FramesSinceInstall() { return S().presents - S().installPresents; }
+
+void RunDue()
+{
+    State& s = S();
+    // A callback may install a new script; the indices are read afresh each time round.
+    while (s.nextTime < s.timeOrder.size()) {
+        const Script::Action& a = s.script.actions[s.timeOrder[s.nextTime]];
+        if (a.at > SinceInstall()) break;
+        ++s.nextTime;
+        Perform(Script::Action(a));
+    }
+    while (s.nextFrame < s.frameOrder.size()) {
+        const Script::Action& a = s.script.actions[s.frameOrder[s.nextFrame]];
+        if (a.at > FramesSinceInstall()) break;
+        ++s.nextFrame;
+        Perform(Script::Action(a));
+    }
+}
+
+// A program that runs on past its limits is asked to close, once per frame or wait, so that no
+// test hangs.
+void CloseIfPastLimits()
+{
+    State& s = S();
+    const bool past = SinceInstall() >= s.script.limitMs || FramesSinceInstall() >= s.script.limitFrames;
+    if (!past) return;
+    const uint64_t progress = s.presents + s.waits;
+    if (s.closeSentAt == progress) return;
+    s.closeSentAt = progress;
+    Push(Event::Close);
+}
+
+void OnDebugLine(std::string_view text)
+{
+    S().debugLines.emplace_back(text);
+}
+
+}  // namespace
+
+Script& Script::AtMs(uint64_t ms)
+{
+    byFrame_ = false;
+    at_ = ms;
+    return *this;
+}
+
+Script& Script::AtFrame(uint64_t frame)
+{
+    byFrame_ = true;
+    at_ = frame;
+    return *this;
+}
+
+Script& Script::Add(Action a)
+{
+    a.byFrame = byFrame_;
+    a.at = at_;
+    actions.push_back(std::move(a));
+    return *this;
+}
+
+Script& Script::Hold(int vk) { return Add({Action::Key, false, 0, vk, true, {}, {}}); }
+Script& Script::Release(int vk) { return Add({Action::Key, false, 0, vk, false, {}, {}}); }
+Script& Script::Activate() { return Add({Action::Activate, false, 0, 0, false, {}, {}}); }
+Script& Script::Deactivate() { return Add({Action::Deactivate, false, 0, 0, false, {}, {}}); }
+Script& Script::Close() { return Add({Action::Close, false, 0, 0, false, {}, {}}); }
+Script& Script::LoseSurfaces() { return Add({Action::Lose, false, 0, 0, false, {}, {}}); }
+Script& Script::ArmFault(plat::Fault fault) { return Add({Action::Fault, false, 0, 0, false, std::move(fault), {}}); }
+Script& Script::Call(std::function<void()> action) { return Add({Action::Callback, false, 0, 0, false, {}, std::move(action)}); }
+
+Script& Script::StartInactive()
+{
+    startActive = false;
+    return *this;
+}
+
+Script& Script::Limits(uint64_t ms, uint64_t frames)
+{
+    limitMs = ms;
+    limitFrames = frames;
+    return *this;
+}
+
+void SetScript(Script script)
+{
+    State& s = S();
+    s.script = std::move(script);
+    s.timeOrder.clear();
+    s.frameOrder.clear();
+    for (size_t i = 0; i < s.script.actions.size(); ++i)
+        (s.script.actions[i].byFrame ? s.frameOrder : s.timeOrder).push_back(i);
+    auto byTime = [&](size_t a, size_t b) { return s.script.actions[a].at < s.script.actions[b].at; };
+    std::stable_sort(s.timeOrder.begin(), s.timeOrder.end(), byTime);
+    std::stable_sort(s.frameOrder.begin(), s.frameOrder.end(), byTime);
+    s.nextTime = s.nextFrame = 0;
+    s.installClock = s.clock;
+    s.installPresents = s.presents;
+    s.closeSentAt = UINT64_MAX;
+}
+
+void Reset()
+{
+    plat::ResetWindowState();
+    plat::ResetKernelState();
+    plat::ClearFaults();
+    plat::ClearCalls();
+    plat::RecordCalls(false);
+    plat::ddraw::ResetForTests();
+    S() = State{};
+    plat::SetDebugListener(&OnDebugLine);
+}
+
+void SetTicks(uint32_t ms) { S().clock = ms; }
+void AdvanceTicks(uint32_t ms) { S().clock += ms; }
+uint32_t Ticks() { return static_cast<uint32_t>(S().clock); }
+void SetFrameStep(uint32_t ms) { S().frameStep = ms; }
+
+void FailOpenWindow(std::string whyNot) { S().failOpen = std::move(whyNot); }
+void FailSetMode(std::string whyNot) { S().failMode = std::move(whyNot); }
+void SetScreenSize(int width, int height)
+{
+    S().screenWidth = width;
+    S().screenHeight = height;
+}
+
+uint8_t Frame::Index(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+}
+
+uint32_t Frame::Pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return plat::PaletteColour(palette[Index(x, y)]);
+}
+
+bool Frame::SavePng(const std::string& path) const
+{
+    std::vector<uint32_t> xrgb(pixels.size());
+    plat::ExpandPixels(pixels, width, width, height, plat::ExpandPalette(palette), xrgb, width);
+    return WritePng(path, width, height, xrgb);
+}
+
+void CaptureFrames(bool on, size_t keepLast)
+{
+    State& s = S();
+    s.capture = on;
+    s.keepLast = keepLast;
+    while (keepLast && s.frames.size() > keepLast) s.frames.pop_front();
+}
+
+const std::deque<Frame>& Frames() { return S().frames; }
+const std::vector<MessageBoxRecord>& MessageBoxes() { return S().boxes; }
+const std::vector<std::string>& DebugLines() { return S().debugLines; }
+uint64_t Presents() { return S().presents; }
+uint64_t Waits() { return S().waits; }
+bool ModeSet() { return S().modeSet; }
+int ModeSets() { return S().modeSets; }
+int ModeRestores() { return S().modeRestores; }
+bool WindowOpen() { return S().windowOpen; }
+int WindowOpens() { return S().windowOpens; }
+std::string WindowTitle() { return S().title; }
+bool CursorShown() { return S().cursorShown; }
+std::span<const plat::WindowRecord> CreatedWindows() { return plat::CreatedWindows(); }
+
+void ArmFault(plat::Fault fault) { plat::ArmFault(std::move(fault)); }
+void ClearFaults() { plat::ClearFaults(); }
+void RecordCalls(bool on) { plat::RecordCalls(on); }
+std::span<const plat::CallRecord> Calls() { return plat::Calls(); }
+bool WasCalled(std::string_view operation, std::string_view subject) { return plat::WasCalled(operation, subject); }
+
+}  // namespace headless
 
 namespace plat::backend {
 
-bool OpenWindow(std::string_view, std::string&) { return true; }
-void CloseWindow() {}
+using headless::S;
+
+bool OpenWindow(std::string_view title, std::string& whyNot)
+{
+    auto& s = S();
+    if (!s.failOpen.empty()) {
+        whyNot = s.failOpen;
+        return false;
+    }
+    s.windowOpen = true;
+    ++s.windowOpens;
+    s.title = title;
+    if (s.script.startActive) headless::Push(Event::Activate);
+    return true;
+}
+
+void CloseWindow() { S().windowOpen = false; }
 void SetWindowIcon(std::span<const uint32_t>, int, int) {}
-void ShowCursor(bool) {}
-bool SetMode(int, int, std::string&) { return true; }
-void RestoreMode() {}
-void ScreenSize(int& width, int& height) { width = 640; height = 480; }
-void Present(std::span<const uint8_t>, int, int, int, std::span<const PALETTEENTRY, 256>) {}
-bool PollEvent(Event&) { return false; }
-void WaitEvent() {}
-uint32_t Ticks() { return 0; }
-void ShowMessage(std::string_view, std::string_view) {}
+void ShowCursor(bool show) { S().cursorShown = show; }
+
+bool SetMode(int, int, std::string& whyNot)
+{
+    auto& s = S();
+    if (!s.failMode.empty()) {
+        whyNot = s.failMode;
+        return false;
+    }
+    s.modeSet = true;
+    ++s.modeSets;
+    return true;
+}
+
+void RestoreMode()
+{
+    auto& s = S();
+    if (s.modeSet) ++s.modeRestores;
+    s.modeSet = false;
+}
+
+void ScreenSize(int& width, int& height)
+{
+    width = S().screenWidth;
+    height = S().screenHeight;
+}
+
+void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
+             std::span<const PALETTEENTRY, 256> palette)
+{
+    auto& s = S();
+    if (s.capture && width > 0 && height > 0 && pitch >= width) {
+        headless::Frame f;
+        // Past the limit the oldest frame's memory is taken over, so a long run stops allocating.
+        if (s.keepLast && s.frames.size() >= s.keepLast) {
+            f = std::move(s.frames.front());
+            s.frames.pop_front();
+        }
+        f.index = s.presents;
+        f.tick = static_cast<uint32_t>(s.clock);
+        f.width = width;
+        f.height = height;
+        f.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            const size_t from = static_cast<size_t>(y) * static_cast<size_t>(pitch);
+            const size_t to = static_cast<size_t>(y) * static_cast<size_t>(width);
+            if (from + static_cast<size_t>(width) > pixels.size()) break;
+            std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(from), width,
+                        f.pixels.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+        std::copy(palette.begin(), palette.end(), f.palette.begin());
+        s.frames.push_back(std::move(f));
+    }
+    ++s.presents;
+    s.clock += s.frameStep;
+}
+
+bool PollEvent(Event& event)
+{
+    auto& s = S();
+    headless::RunDue();
+    if (s.pendingCount == 0) headless::CloseIfPastLimits();
+    if (s.pendingCount == 0) return false;
+    event = s.pending[s.pendingHead];
+    s.pendingHead = (s.pendingHead + 1) % s.pending.size();
+    --s.pendingCount;
+    return true;
+}
+
+void WaitEvent()
+{
+    auto& s = S();
+    ++s.waits;
+    headless::RunDue();
+    if (s.pendingCount > 0) return;
+    // Nothing due: time passes until the next timed action, or the next framed one comes early.
+    if (s.nextTime < s.timeOrder.size()) {
+        const uint64_t at = s.script.actions[s.timeOrder[s.nextTime]].at;
+        s.clock = std::max(s.clock, s.installClock + at);
+        return;
+    }
+    if (s.nextFrame < s.frameOrder.size()) {
+        const headless::Script::Action a = s.script.actions[s.frameOrder[s.nextFrame]];
+        ++s.nextFrame;
+        headless::Perform(a);
+        return;
+    }
+    // Nothing is left to happen: the user closes the program. One that still waits after many
+    // closes would wait for ever; better a failed test than a hung one.
+    if (++s.idleCloses > 100000) {
+        std::fputs("headless: the program keeps waiting with nothing left to happen\n", stderr);
+        std::abort();
+    }
+    headless::Push(Event::Close);
+}
+
+uint32_t Ticks() { return static_cast<uint32_t>(S().clock); }
+
+void ShowMessage(std::string_view text, std::string_view caption)
+{
+    auto& s = S();
+    s.boxes.push_back({std::string(text), std::string(caption), static_cast<uint32_t>(s.clock)});
+}
 
 }  // namespace plat::backend

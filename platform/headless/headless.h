@@ -1,0 +1,131 @@
+// The backend that tests run on: no display, a clock that moves only when told to (or by a set step
+// per presented frame), a script of timed actions, and records of everything the program showed.
+// Every test that drives the layer starts with headless::Reset().
+#pragma once
+
+#include <windows.h>
+
+#include "core/faults.h"
+#include "core/user.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+// A fresh start: clock 0, no script, records, keys and faults cleared, every window, class and
+// queued message of the layer dropped, every DirectDraw object gone.
+void Reset();
+
+// The clock GetTickCount reads. It runs on a 64-bit timeline; GetTickCount sees the low 32 bits.
+void     SetTicks(uint32_t ms);
+void     AdvanceTicks(uint32_t ms);
+uint32_t Ticks();
+void     SetFrameStep(uint32_t ms);  // added after every presented frame; 16 at start, 0 allowed
+
+// Timed actions. AtMs and AtFrame are counted from the moment the script is installed: milliseconds
+// of clock, or frames presented. Actions at the same moment happen in the order written.
+class Script {
+public:
+    Script& AtMs(uint64_t ms);
+    Script& AtFrame(uint64_t frame);
+
+    Script& Hold(int vk);
+    Script& Release(int vk);
+    Script& Activate();
+    Script& Deactivate();
+    Script& Close();         // the user closes the window
+    Script& LoseSurfaces();  // another program takes the display
+    Script& ArmFault(plat::Fault fault);
+    Script& Call(std::function<void()> action);
+
+    // Without this the application is active as soon as its window is shown.
+    Script& StartInactive();
+
+    // The program is closed once it runs past either limit (clock since install, frames presented).
+    Script& Limits(uint64_t ms, uint64_t frames);
+
+    struct Action {
+        enum Kind { Key, Activate, Deactivate, Close, Lose, Fault, Callback } kind = Key;
+        bool                  byFrame = false;
+        uint64_t              at = 0;
+        int                   vk = 0;
+        bool                  down = false;
+        plat::Fault           fault;
+        std::function<void()> callback;
+    };
+    std::vector<Action> actions;
+    bool     startActive = true;
+    uint64_t limitMs = 10 * 60 * 1000;
+    uint64_t limitFrames = 10000;
+
+private:
+    Script& Add(Action a);
+    bool     byFrame_ = false;
+    uint64_t at_ = 0;
+};
+
+// Replaces the script; its times start now.
+void SetScript(Script script);
+
+// Opening the window or setting the mode can be made to fail, as on a machine without a display.
+void FailOpenWindow(std::string whyNot);
+void FailSetMode(std::string whyNot);
+void SetScreenSize(int width, int height);  // what GetSystemMetrics reports; 1024 x 768 at start
+
+// One presented frame: the 8-bit pixels as they were, and the palette that coloured them.
+struct Frame {
+    uint64_t                       index = 0;  // 0 for the first frame presented since Reset
+    uint32_t                       tick = 0;   // the clock when it was presented
+    int                            width = 0;
+    int                            height = 0;
+    std::vector<uint8_t>           pixels;     // width * height, rows top to bottom
+    std::array<PALETTEENTRY, 256>  palette{};
+
+    uint8_t  Index(int x, int y) const;  // 0 outside the frame
+    uint32_t Pixel(int x, int y) const;  // 0x00RRGGBB; 0 outside the frame
+    bool     SavePng(const std::string& path) const;
+};
+
+// Frames are kept from Reset on; `keepLast` 0 keeps every one. At start: on, the last 100.
+void CaptureFrames(bool on, size_t keepLast = 100);
+const std::deque<Frame>& Frames();
+
+struct MessageBoxRecord {
+    std::string text;     // UTF-8
+    std::string caption;  // UTF-8
+    uint32_t    tick = 0;
+};
+const std::vector<MessageBoxRecord>& MessageBoxes();
+const std::vector<std::string>&  DebugLines();  // each OutputDebugStringA text as passed
+
+uint64_t Presents();    // frames presented since Reset
+uint64_t Waits();       // times the program slept waiting for an event
+bool     ModeSet();     // a display mode is in force now
+int      ModeSets();    // times it was set
+int      ModeRestores();
+bool     WindowOpen();
+int      WindowOpens();
+std::string WindowTitle();  // UTF-8, of the window last opened
+bool     CursorShown();
+std::span<const plat::WindowRecord> CreatedWindows();
+
+// Fault injection and call records of the layer.
+void ArmFault(plat::Fault fault);
+void ClearFaults();
+void RecordCalls(bool on);
+std::span<const plat::CallRecord> Calls();
+bool WasCalled(std::string_view operation, std::string_view subject = {});
+
+// A PNG of 0x00RRGGBB pixels, uncompressed inside; false when the file cannot be written.
+bool WritePng(const std::string& path, int width, int height, std::span<const uint32_t> xrgb);
+std::vector<uint8_t> EncodePng(int width, int height, std::span<const uint32_t> xrgb);
+uint32_t Crc32(std::span<const uint8_t> bytes);
+uint32_t Adler32(std::span<const uint8_t> bytes);
+
+}  // namespace headless
