@@ -1,0 +1,45 @@
+// plomek_mkart <outdir> [mock-up.bmp]: draws the game's four pictures into <outdir>, and on
+// request a mock-up of a playing frame for the gallery.
+#include "art.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s <outdir> [mock-up.bmp]\n", argv[0]);
+        return 2;
+    }
+    try {
+        mkart::Colours colours;
+        const mkart::Palette palette = mkart::BuildPalette(colours);
+        const std::string dir = argv[1];
+        struct Picture {
+            const char*   name;
+            mkart::Canvas canvas;
+        };
+        const Picture pictures[] = {
+            {"back.bmp", mkart::DrawBack(colours)},
+            {"block.bmp", mkart::DrawBlock(colours)},
+            {"gameover.bmp", mkart::DrawGameOver(colours)},
+            {"clear.bmp", mkart::DrawClear(colours)},
+        };
+        for (const Picture& p : pictures) {
+            const std::string path = dir + "/" + p.name;
+            if (!mkart::WriteFile(path, mkart::EncodeBmp(p.canvas, palette))) {
+                std::fprintf(stderr, "plomek_mkart: cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
+        if (argc == 3 && !mkart::WriteFile(argv[2], mkart::EncodeBmp(mkart::DrawMockFrame(colours), palette))) {
+            std::fprintf(stderr, "plomek_mkart: cannot write %s\n", argv[2]);
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "plomek_mkart: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
