@@ -1,0 +1,260 @@
+// The test backend itself: its clock, the script, the guard against hanging, and what it keeps of
+// the frames it is shown.
+#include <windows.h>
+
+#include "core/backend.h"
+#include "headless/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using plat::backend::Event;
+
+std::array<PALETTEENTRY, 256> Grey()
+{
+    std::array<PALETTEENTRY, 256> p{};
+    for (int i = 0; i < 256; ++i) p[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    return p;
+}
+
+void PresentFilled(uint8_t index, const std::array<PALETTEENTRY, 256>& palette)
+{
+    static std::vector<uint8_t> pixels;
+    pixels.assign(640 * 480, index);
+    plat::backend::Present(pixels, 640, 640, 480, palette);
+}
+
+std::vector<Event> Drain()
+{
+    std::vector<Event> got;
+    Event e;
+    while (plat::backend::PollEvent(e)) got.push_back(e);
+    return got;
+}
+
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override { headless::Reset(); }
+};
+
+TEST_F(Headless, ActionsComeWhenTheirTimeOrFrameHasCome)
+{
+    headless::SetTicks(1000);  // script times count from when it is installed
+    headless::SetScript(headless::Script()
+                            .AtMs(50).Hold('A')
+                            .AtFrame(2).Release('A')
+                            .AtMs(0).Deactivate());
+    auto got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, Event::Deactivate);
+
+    headless::AdvanceTicks(49);
+    EXPECT_TRUE(Drain().empty());
+    headless::AdvanceTicks(1);
+    got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, Event::KeyDown);
+    EXPECT_EQ(got[0].vk, 'A');
+
+    const auto grey = Grey();
+    PresentFilled(0, grey);
+    EXPECT_TRUE(Drain().empty());
+    PresentFilled(0, grey);
+    got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, Event::KeyUp);
+}
+
+TEST_F(Headless, EachFrameStepsTheClock)
+{
+    const auto grey = Grey();
+    PresentFilled(0, grey);
+    EXPECT_EQ(GetTickCount(), 16u);
+    headless::SetFrameStep(0);
+    PresentFilled(0, grey);
+    EXPECT_EQ(GetTickCount(), 16u);
+    headless::SetFrameStep(0x80000000u);
+    PresentFilled(0, grey);
+    PresentFilled(0, grey);
+    EXPECT_EQ(GetTickCount(), 16u);  // all the way round
+    EXPECT_EQ(headless::Presents(), 4u);
+}
+
+TEST_F(Headless, WaitingJumpsToTheNextActionAndThenCloses)
+{
+    int called = 0;
+    headless::SetScript(headless::Script()
+                            .AtMs(300).Call([&] { ++called; })
+                            .AtFrame(100).Activate());
+    plat::backend::WaitEvent();
+    EXPECT_EQ(GetTickCount(), 300u);
+    EXPECT_TRUE(Drain().empty());
+    EXPECT_EQ(called, 1);
+
+    // A frame-scheduled action comes early rather than never.
+    plat::backend::WaitEvent();
+    auto got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, Event::Activate);
+
+    plat::backend::WaitEvent();
+    got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, Event::Close);
+    EXPECT_EQ(headless::Waits(), 3u);
+}
+
+TEST_F(Headless, RunningPastTheLimitClosesOncePerFrame)
+{
+    headless::SetScript(headless::Script().Limits(1000, 3));
+    const auto grey = Grey();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Drain().empty());
+        PresentFilled(0, grey);
+    }
+    auto got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, Event::Close);
+    EXPECT_TRUE(Drain().empty());
+    PresentFilled(0, grey);
+    EXPECT_EQ(Drain().size(), 1u);
+}
+
+TEST_F(Headless, AScriptedFaultIsArmedOnTime)
+{
+    headless::SetScript(headless::Script().AtMs(100).ArmFault({"_lopen", "", HFILE_ERROR, 0, -1}));
+    Drain();
+    const std::string self = "/proc/self/exe";
+    HFILE f = _lopen(self.c_str(), OF_READ);
+    EXPECT_NE(f, HFILE_ERROR);
+    _lclose(f);
+    headless::AdvanceTicks(100);
+    Drain();
+    EXPECT_EQ(_lopen(self.c_str(), OF_READ), HFILE_ERROR);
+}
+
+TEST_F(Headless, FramesKeepPixelsPaletteAndTick)
+{
+    auto palette = Grey();
+    palette[7] = {0x12, 0x34, 0x56, 0};
+    std::vector<uint8_t> pixels(700 * 480, 0);  // a pitch wider than the frame
+    pixels[479 * 700 + 639] = 7;
+    pixels[479 * 700 + 640] = 9;  // past the visible row: not part of the frame
+    headless::SetTicks(5);
+    plat::backend::Present(pixels, 700, 640, 480, palette);
+    ASSERT_EQ(headless::Frames().size(), 1u);
+    const auto& f = headless::Frames().back();
+    EXPECT_EQ(f.index, 0u);
+    EXPECT_EQ(f.tick, 5u);
+    EXPECT_EQ(f.Pixel(639, 479), 0x123456u);
+    EXPECT_EQ(f.Pixel(0, 0), 0u);
+    EXPECT_EQ(f.Pixel(640, 479), 0u);
+    EXPECT_EQ(f.Pixel(-1, 0), 0u);
+}
+
+TEST_F(Headless, OnlyTheLastFramesAreKeptWhenAsked)
+{
+    headless::CaptureFrames(true, 3);
+    const auto grey = Grey();
+    for (int i = 0; i < 5; ++i) PresentFilled(static_cast<uint8_t>(i * 10), grey);
+    ASSERT_EQ(headless::Frames().size(), 3u);
+    EXPECT_EQ(headless::Frames().front().index, 2u);
+    EXPECT_EQ(headless::Frames().front().Pixel(3, 3), 0x141414u);
+    EXPECT_EQ(headless::Frames().back().Pixel(3, 3), 0x282828u);
+
+    headless::CaptureFrames(false);
+    PresentFilled(0, grey);
+    EXPECT_EQ(headless::Frames().size(), 3u);
+    EXPECT_EQ(headless::Presents(), 6u);
+}
+
+TEST_F(Headless, ChecksumsMatchKnownValues)
+{
+    const std::string digits = "123456789", wiki = "Wikipedia";
+    auto bytes = [](const std::string& s) {
+        return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    };
+    EXPECT_EQ(headless::Crc32(bytes(digits)), 0xCBF43926u);
+    EXPECT_EQ(headless::Adler32(bytes(wiki)), 0x11E60398u);
+    EXPECT_EQ(headless::Adler32({}), 1u);
+}
+
+TEST_F(Headless, SavedFramesArePngFiles)
+{
+    headless::CaptureFrames(true);
+    auto palette = Grey();
+    palette[1] = {255, 0, 0, 0};
+    std::vector<uint8_t> pixels(640 * 480, 1);
+    plat::backend::Present(pixels, 640, 640, 480, palette);
+    const std::string path = ::testing::TempDir() + "headless_" + std::to_string(::getpid()) + ".png";
+    ASSERT_TRUE(headless::Frames().back().SavePng(path));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    std::remove(path.c_str());
+
+    // Signature, IHDR with 640 x 480 truecolour; the image data needs several stored blocks.
+    const uint8_t head[] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                            0, 0, 2, 0x80, 0, 0, 1, 0xE0, 8, 2};
+    ASSERT_GT(file.size(), sizeof head);
+    EXPECT_TRUE(std::equal(std::begin(head), std::end(head), file.begin()));
+    const size_t raw = 480 * (1 + 640 * 3), blocks = (raw + 65534) / 65535;
+    EXPECT_EQ(file.size(), 8 + 25 + (12 + 2 + 5 * blocks + raw + 4) + 12);
+    // The first pixel of the first row, after the zlib header, block header and filter byte.
+    const size_t firstPixel = 8 + 25 + 8 + 2 + 5 + 1;
+    EXPECT_EQ(file[firstPixel], 255);
+    EXPECT_EQ(file[firstPixel + 1], 0);
+    EXPECT_EQ(file[firstPixel + 2], 0);
+}
+
+TEST_F(Headless, ResetForgetsEverything)
+{
+    headless::SetTicks(77);
+    headless::SetScript(headless::Script().AtMs(0).Close());
+    testing::internal::CaptureStderr();
+    OutputDebugStringA("x\n");
+    MessageBoxA(NULL, "t", "c", MB_OK);
+    testing::internal::GetCapturedStderr();
+    PresentFilled(0, Grey());
+    headless::ArmFault({"_lopen", "", HFILE_ERROR, 0, -1});
+    headless::Reset();
+    EXPECT_EQ(GetTickCount(), 0u);
+    EXPECT_TRUE(Drain().empty());
+    EXPECT_TRUE(headless::DebugLines().empty());
+    EXPECT_TRUE(headless::MessageBoxes().empty());
+    EXPECT_TRUE(headless::Frames().empty());
+    EXPECT_EQ(headless::Presents(), 0u);
+    HFILE f = _lopen("/proc/self/exe", OF_READ);
+    EXPECT_NE(f, HFILE_ERROR);
+    _lclose(f);
+}
+
+TEST_F(Headless, OpeningAndModeFailuresSayWhy)
+{
+    headless::FailSetMode("no display");
+    std::string why;
+    EXPECT_FALSE(plat::backend::SetMode(640, 480, why));
+    EXPECT_EQ(why, "no display");
+    EXPECT_FALSE(headless::ModeSet());
+
+    headless::FailOpenWindow("no display here");
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "plomek";
+    RegisterClassA(&wc);
+    HWND h = CreateWindowExA(0, "plomek", "t", WS_POPUP, 0, 0, 640, 480, NULL, NULL, NULL, NULL);
+    testing::internal::CaptureStderr();
+    ShowWindow(h, SW_SHOW);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no display here"), std::string::npos);
+    EXPECT_FALSE(headless::WindowOpen());
+}
+
+}  // namespace
