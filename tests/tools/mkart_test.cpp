@@ -1,0 +1,219 @@
+// The pictures the art program writes: what the game's loader and palette code rely on, and the
+// few places on the background that the game draws over.
+#include "core/font8x16.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+const std::string kDataDir = PLOMEK_DATA_DIR;
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);  // the test machine is little-endian, like the files
+    return v;
+}
+
+uint16_t Le16(const std::vector<uint8_t>& b, size_t at)
+{
+    uint16_t v = 0;
+    std::memcpy(&v, b.data() + at, 2);
+    return v;
+}
+
+constexpr size_t kPixels = 14 + 40 + 1024;
+
+struct Picture {
+    std::vector<uint8_t> bytes;
+    int width = 0, height = 0;
+
+    explicit Picture(const std::string& name) : bytes(ReadAll(kDataDir + "/" + name))
+    {
+        if (bytes.size() >= kPixels) {
+            width = static_cast<int>(Le32(bytes, 18));
+            height = static_cast<int>(Le32(bytes, 22));
+        }
+    }
+    // Top-left origin, as on screen; the file holds the bottom row first.
+    uint8_t At(int x, int y) const
+    {
+        const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
+        return bytes.at(kPixels + static_cast<size_t>(height - 1 - y) * stride + x);
+    }
+    std::array<uint8_t, 3> Rgb(uint8_t index) const
+    {
+        const size_t e = 54 + 4 * size_t{index};
+        return {bytes[e + 2], bytes[e + 1], bytes[e]};
+    }
+    int Brightness(int x, int y) const
+    {
+        const auto c = Rgb(At(x, y));
+        return c[0] + c[1] + c[2];
+    }
+};
+
+struct Expected {
+    const char* name;
+    int width, height;
+};
+const Expected kPictures[] = {
+    {"back.bmp", 640, 480}, {"block.bmp", 16, 16}, {"gameover.bmp", 640, 480}, {"clear.bmp", 640, 480}};
+
+TEST(Mkart, PicturesHaveTheHeadersTheLoaderReads)
+{
+    for (const auto& e : kPictures) {
+        SCOPED_TRACE(e.name);
+        const Picture p(e.name);
+        ASSERT_GE(p.bytes.size(), kPixels);
+        EXPECT_EQ(p.bytes[0], 'B');
+        EXPECT_EQ(p.bytes[1], 'M');
+        EXPECT_EQ(Le32(p.bytes, 2), p.bytes.size());
+        EXPECT_EQ(Le32(p.bytes, 10), kPixels);
+        EXPECT_EQ(Le32(p.bytes, 14), 40u);
+        EXPECT_EQ(p.width, e.width);
+        EXPECT_EQ(p.height, e.height);  // positive: bottom-up
+        EXPECT_EQ(Le16(p.bytes, 26), 1);
+        EXPECT_EQ(Le16(p.bytes, 28), 8);
+        EXPECT_EQ(Le32(p.bytes, 30), 0u);  // uncompressed
+        const uint32_t used = Le32(p.bytes, 46);
+        EXPECT_TRUE(used == 256 || used == 0) << used;
+        const size_t stride = (static_cast<size_t>(e.width) + 3) & ~size_t{3};
+        EXPECT_EQ(p.bytes.size(), kPixels + stride * e.height);
+    }
+}
+
+TEST(Mkart, PaletteHoldsEveryColourOnceAndTheNamedOnesExactly)
+{
+    const Picture back("back.bmp");
+    ASSERT_GE(back.bytes.size(), kPixels);
+    std::set<std::array<uint8_t, 3>> seen;
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_TRUE(seen.insert(back.Rgb(static_cast<uint8_t>(i))).second) << "entry " << i << " repeats a colour";
+        EXPECT_EQ(back.bytes[54 + 4 * i + 3], 0) << "reserved byte of entry " << i;
+    }
+    const std::array<uint8_t, 3> kNeeded[] = {{255, 255, 0}, {0, 0, 255}, {255, 0, 0}, {0, 0, 0}};
+    for (const auto& c : kNeeded)
+        EXPECT_TRUE(seen.count(c)) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+}
+
+TEST(Mkart, AllPicturesShareTheBackgroundsColourTable)
+{
+    const Picture back("back.bmp");
+    for (const auto& e : kPictures) {
+        const Picture p(e.name);
+        ASSERT_GE(p.bytes.size(), kPixels) << e.name;
+        EXPECT_TRUE(std::equal(back.bytes.begin() + 54, back.bytes.begin() + kPixels, p.bytes.begin() + 54)) << e.name;
+    }
+}
+
+TEST(Mkart, ASecondRunWritesTheSameBytes)
+{
+    char dir[] = "/tmp/plomek_mkart_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string tool = kDataDir + "/../tools/plomek_mkart";
+    ASSERT_EQ(std::system((tool + " " + dir).c_str()), 0) << tool;
+    for (const auto& e : kPictures) {
+        const std::string again = std::string(dir) + "/" + e.name;
+        EXPECT_EQ(ReadAll(again), ReadAll(kDataDir + "/" + e.name)) << e.name;
+        std::remove(again.c_str());
+    }
+    rmdir(dir);
+}
+
+TEST(Mkart, WellIsFramedOutsideItsCells)
+{
+    // The game draws no outline, so every pixel just outside the cells must differ from all the
+    // colours inside them.
+    const Picture back("back.bmp");
+    ASSERT_EQ(back.width, 640);
+    std::set<uint8_t> inside;
+    for (int y = 70; y < 326; ++y)
+        for (int x = 200; x < 360; ++x) inside.insert(back.At(x, y));
+    EXPECT_LE(inside.size(), 2u) << "a calm interior: a floor and perhaps faint lines";
+    for (int x = 199; x <= 360; ++x) {
+        EXPECT_FALSE(inside.count(back.At(x, 69))) << x;
+        EXPECT_FALSE(inside.count(back.At(x, 326))) << x;
+    }
+    for (int y = 69; y <= 326; ++y) {
+        EXPECT_FALSE(inside.count(back.At(199, y))) << y;
+        EXPECT_FALSE(inside.count(back.At(360, y))) << y;
+    }
+}
+
+TEST(Mkart, PlacesTheGameDrawsOnHoldNothingOfTheirOwn)
+{
+    // Labels and frames stay out of the digits' cells and the preview, on every picture that
+    // shows them; a picture written upside down fails here too.
+    struct Area {
+        const char* picture;
+        int l, t, r, b;
+    };
+    const Area kAreas[] = {
+        {"back.bmp", 30, 30, 62, 46},      {"back.bmp", 30, 100, 110, 116}, {"back.bmp", 84, 134, 148, 198},
+        {"gameover.bmp", 30, 30, 62, 46},  {"gameover.bmp", 30, 100, 110, 116},
+        {"clear.bmp", 30, 30, 62, 46},
+    };
+    for (const auto& a : kAreas) {
+        const Picture p(a.picture);
+        ASSERT_EQ(p.width, 640) << a.picture;
+        std::set<uint8_t> colours;
+        for (int y = a.t; y < a.b; ++y)
+            for (int x = a.l; x < a.r; ++x) colours.insert(p.At(x, y));
+        EXPECT_EQ(colours.size(), 1u) << a.picture << " " << a.l << "," << a.t;
+    }
+}
+
+TEST(Mkart, BlockIsLitFromTheTopLeft)
+{
+    const Picture block("block.bmp");
+    ASSERT_EQ(block.width, 16);
+    const int face = block.Brightness(8, 8);
+    EXPECT_GT(block.Brightness(8, 0), face);
+    EXPECT_GT(block.Brightness(0, 8), face);
+    EXPECT_LT(block.Brightness(8, 15), face);
+    EXPECT_LT(block.Brightness(15, 8), face);
+}
+
+TEST(Font, EveryPrintableCharacterHasItsOwnPicture)
+{
+    std::set<std::array<uint8_t, plat::kGlyphHeight>> seen;
+    auto picture = [](unsigned char ch) {
+        std::array<uint8_t, plat::kGlyphHeight> rows{};
+        const auto g = plat::Glyph(ch);
+        std::copy(g.begin(), g.end(), rows.begin());
+        return rows;
+    };
+    for (int ch = 0x20; ch <= 0x7E; ++ch) {
+        const auto rows = picture(static_cast<unsigned char>(ch));
+        const bool blank = std::all_of(rows.begin(), rows.end(), [](uint8_t r) { return r == 0; });
+        EXPECT_EQ(blank, ch == ' ') << char(ch);
+        EXPECT_TRUE(seen.insert(rows).second) << char(ch) << " looks like another character";
+    }
+    // Anything else is the one hollow box, unlike every real character.
+    const auto box = picture(0x00);
+    EXPECT_FALSE(seen.count(box));
+    for (unsigned char ch : {0x01, 0x1F, 0x7F, 0x80, 0xFF}) EXPECT_EQ(picture(ch), box) << int(ch);
+}
+
+}  // namespace
