@@ -1,5 +1,7 @@
 #pragma once
 #include <windows.h>
 
-// Sets what GetTickCount answers from now on.
-void SetClock(DWORD dwTick);
+#include "headless/headless.h"
+
+// What GetTickCount answers from now on.
+inline void SetClock(DWORD dwTick) { headless::SetTicks(dwTick); }

@@ -117,6 +117,24 @@ TEST(Game, PieceThatCannotRiseSettlesWhereItEntered)
     EXPECT_TRUE(g_bGameOver);  // the next piece enters on the settled square
 }
 
+TEST(Game, PieceAtTheTopSettlesThereAndTheNextEnters)
+{
+    StartPlaying(5000);
+    g_nPieceType = 2;
+    g_nPieceRot = 1;  // cells in rows -1..+1 of the pivot
+    g_nPieceY = 86;   // top cell in row 0
+    g_nNextType = 5;
+    g_nNextRot = 0;
+    SetClock(5801);
+    AdvanceGame();
+    EXPECT_EQ(g_Board[4][0] + g_Board[4][1] + g_Board[4][2] + g_Board[3][2], 4);
+    EXPECT_EQ(g_nPieceType, 5);
+    EXPECT_EQ(g_nPieceY, 278);
+    EXPECT_FALSE(g_bGameOver);
+    EXPECT_EQ(g_dwLastSpawn, 5801u);
+    EXPECT_EQ(g_dwLastFall, 5801u) << "a spawn leaves the fall timer alone";
+}
+
 struct FallCase { DWORD lastFall, now; bool steps; };
 const FallCase kFalls[] = {
     {1000, 1800, false}, {1000, 1801, true}, {1000, 1000, false},

@@ -212,13 +212,12 @@ TEST(Shapes, StampPartlyOffTheBoardWritesOnlyBoardCells)
 {
     // Never happens in play; a stray pivot must not write outside the board.
     StartEmptyWell();
-    StampPiece(200, 70, 7, 0);  // cells (-1, -1), (0, -1) lie outside
+    StampPiece(216, 70, 7, 0);  // cells (0, -1) and (1, -1) lie above the well
     for (int c = 0; c < 10; c++)
-        for (int r = 0; r < 16; r++)
-            if ((c == 0 && r == 0) || (c == 1 && r == 0))
-                EXPECT_EQ(g_Board[c][r], 1) << c << "," << r;
-            else
-                EXPECT_EQ(g_Board[c][r], 0) << c << "," << r;
+        for (int r = 0; r < 16; r++) {
+            bool inPiece = r == 0 && (c == 1 || c == 2);
+            EXPECT_EQ(g_Board[c][r], inPiece ? 1 : 0) << c << "," << r;
+        }
 }
 
 }  // namespace
