@@ -1,0 +1,99 @@
+// What one frame costs in DirectDraw: the full-screen copy of the board cache, the flip, and a block.
+#include <windows.h>
+#include <ddraw.h>
+
+#include "headless/headless.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace {
+
+struct Display {
+    LPDIRECTDRAW4 dd = nullptr;
+    LPDIRECTDRAWSURFACE4 front = nullptr, back = nullptr, picture = nullptr, block = nullptr;
+
+    Display()
+    {
+        headless::Reset();
+        headless::CaptureFrames(false);  // the frame records are the test backend's cost, not ours
+        LPDIRECTDRAW dd1 = nullptr;
+        DirectDrawCreate(NULL, &dd1, NULL);
+        dd1->QueryInterface(IID_IDirectDraw4, reinterpret_cast<LPVOID*>(&dd));
+        dd1->Release();
+        dd->SetCooperativeLevel(reinterpret_cast<HWND>(uintptr_t{0x1000}), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+        dd->SetDisplayMode(640, 480, 8, 0, 0);
+        DDSURFACEDESC2 d = {};
+        d.dwSize = sizeof(d);
+        d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        d.dwBackBufferCount = 1;
+        dd->CreateSurface(&d, &front, NULL);
+        DDSCAPS2 caps = {DDSCAPS_BACKBUFFER, 0, 0, 0};
+        front->GetAttachedSurface(&caps, &back);
+        picture = Offscreen(640, 480);
+        block = Offscreen(16, 16);
+    }
+    ~Display()
+    {
+        dd->Release();
+        headless::Reset();
+    }
+
+    LPDIRECTDRAWSURFACE4 Offscreen(DWORD w, DWORD h)
+    {
+        DDSURFACEDESC2 d = {};
+        d.dwSize = sizeof(d);
+        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        d.dwWidth = w;
+        d.dwHeight = h;
+        LPDIRECTDRAWSURFACE4 s = nullptr;
+        dd->CreateSurface(&d, &s, NULL);
+        return s;
+    }
+};
+
+void BM_BltFullScreen(benchmark::State& state)
+{
+    Display display;
+    RECT screen = {0, 0, 640, 480};
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof(fx);
+    for (auto _ : state) {
+        HRESULT hr = display.back->Blt(&screen, display.picture, &screen, DDBLT_WAIT, &fx);
+        benchmark::DoNotOptimize(hr);
+    }
+    state.SetBytesProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_BltFullScreen);
+
+void BM_BltBlock(benchmark::State& state)
+{
+    Display display;
+    RECT block = {0, 0, 16, 16};
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof(fx);
+    int cell = 0;
+    for (auto _ : state) {
+        const LONG x = 200 + 16 * (cell % 10), y = 70 + 16 * (cell / 10 % 16);
+        RECT at = {x, y, x + 16, y + 16};
+        HRESULT hr = display.back->Blt(&at, display.block, &block, DDBLT_WAIT, &fx);
+        benchmark::DoNotOptimize(hr);
+        ++cell;
+    }
+}
+BENCHMARK(BM_BltBlock);
+
+void BM_Flip(benchmark::State& state)
+{
+    Display display;
+    for (auto _ : state) {
+        HRESULT hr = display.front->Flip(NULL, DDFLIP_WAIT);
+        benchmark::DoNotOptimize(hr);
+    }
+}
+BENCHMARK(BM_Flip);
+
+}  // namespace
