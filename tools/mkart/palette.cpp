@@ -51,7 +51,7 @@ Palette BuildPalette(Colours& c)
 
     c.well     = p.Add({8, 10, 24});
     c.wellGrid = p.Add({17, 21, 42});
-    c.chevron  = p.Add({30, 30, 70});
+    c.chevron  = p.Add({50, 48, 106});
     c.outline  = p.Add({4, 4, 12});
 
     c.frame = p.AddShades({204, 214, 250}, {140, 156, 214}, {88, 102, 164}, {46, 54, 104}, {24, 28, 58});
