@@ -641,7 +641,8 @@ TEST_F(DirectDrawTest, LockGivesTheMemoryAndTheBitCount)
         DDSURFACEDESC2 d = {};
         d.dwSize = sizeof(d);
         ASSERT_EQ(c.surface->Lock(NULL, &d, 0, NULL), DD_OK);
-        EXPECT_NE(d.lpSurface, nullptr);
+        const LPVOID memory = d.lpSurface;  // the field sits unaligned in the packed description
+        EXPECT_NE(memory, nullptr);
         EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, static_cast<DWORD>(c.bits));
         EXPECT_GE(d.lPitch, static_cast<LONG>(d.dwWidth) * c.bits / 8);
         DDSURFACEDESC2 again = {};
