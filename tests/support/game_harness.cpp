@@ -1,0 +1,106 @@
+#include "game_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "support/bmp_writer.h"
+
+namespace harness {
+
+void InFreshProcess(const std::function<void()>& body, int timeoutSeconds)
+{
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0) << "fork failed";
+    if (pid == 0) {
+        alarm(timeoutSeconds);  // a hung game ends the child with SIGALRM
+        body();
+        fflush(stdout);
+        fflush(stderr);
+        exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (WIFSIGNALED(status))
+        ADD_FAILURE() << "the game's process died of signal " << WTERMSIG(status)
+                      << (WTERMSIG(status) == SIGALRM ? " (it hung)" : "");
+    else
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "expectations failed in the game's process (see above)";
+}
+
+std::array<uint32_t, 256> TestPalette()
+{
+    std::array<uint32_t, 256> colours{};
+    const uint32_t named[] = {0x000000, kBackground, kBlock, kGameOver, kClear, kYellow, kBlue, 0xFF0000};
+    for (size_t i = 0; i < std::size(named); i++)
+        colours[i] = named[i];
+    // The rest distinct from the named ones and from each other.
+    for (uint32_t i = std::size(named); i < 256; i++)
+        colours[i] = (i << 16) | ((255 - i) << 8) | 0x11;
+    return colours;
+}
+
+int PaletteIndexOf(uint32_t rgb)
+{
+    const auto colours = TestPalette();
+    for (int i = 0; i < 256; i++)
+        if (colours[i] == rgb)
+            return i;
+    return -1;
+}
+
+static void WriteSolid(const std::filesystem::path& path, int width, int height, uint32_t rgb)
+{
+    testbmp::Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.bits = 8;
+    const auto colours = TestPalette();
+    picture.colours.assign(colours.begin(), colours.end());
+    picture.pixels.assign(size_t(width) * height, uint32_t(PaletteIndexOf(rgb)));
+    const auto bytes = testbmp::Build(picture);
+    ASSERT_TRUE(testbmp::WriteFile(path.string(), bytes)) << path;
+}
+
+std::string EnterTestPictures()
+{
+    char pattern[] = "/tmp/plomek-pictures-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (dir == nullptr) {
+        ADD_FAILURE() << "cannot make a folder for the test pictures";
+        return {};
+    }
+    const std::filesystem::path folder(dir);
+    WriteSolid(folder / "back.bmp", 640, 480, kBackground);
+    WriteSolid(folder / "block.bmp", 16, 16, kBlock);
+    WriteSolid(folder / "gameover.bmp", 640, 480, kGameOver);
+    WriteSolid(folder / "clear.bmp", 640, 480, kClear);
+    std::filesystem::current_path(folder);
+    return folder.string();
+}
+
+int RunWinMain()
+{
+    char commandLine[] = "";
+    return WinMain(GetModuleHandleA(NULL), NULL, commandLine, SW_SHOWDEFAULT);
+}
+
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+}  // namespace harness

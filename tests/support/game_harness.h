@@ -1,0 +1,44 @@
+// Running the game itself in tests: in a process of its own, on pictures of solid colours, through
+// the headless backend.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace harness {
+
+// Runs `body` in a child process whose game globals still hold their program-start values; a
+// failed expectation, a crash or a hang there fails the calling test.
+void InFreshProcess(const std::function<void()>& body, int timeoutSeconds = 60);
+
+// The colours of the test pictures: each picture is one solid colour of the shared palette, so a
+// blit from the wrong surface or to the wrong place shows in the captured frame.
+constexpr uint32_t kBackground = 0x204060;
+constexpr uint32_t kBlock = 0xC08020;
+constexpr uint32_t kGameOver = 0x802080;
+constexpr uint32_t kClear = 0x20A040;
+constexpr uint32_t kYellow = 0xFFFF00;
+constexpr uint32_t kBlue = 0x0000FF;
+
+// 256 distinct colours; the five above, yellow, blue, red and black among them.
+std::array<uint32_t, 256> TestPalette();
+int PaletteIndexOf(uint32_t rgb);
+
+// Writes back.bmp, block.bmp, gameover.bmp and clear.bmp in those colours into a new folder and
+// makes it the working directory. Returns the folder.
+std::string EnterTestPictures();
+
+// The game's entry point as the layer's main() calls it.
+int RunWinMain();
+
+// Takes and dispatches every waiting message, as the main loop would before a frame.
+void PumpMessages();
+
+// The caption and title as the game passes them: "プロメク" in the Shift-JIS code page.
+inline constexpr const char* kTitleUtf8 = "プロメク";
+
+}  // namespace harness
