@@ -134,7 +134,11 @@ public:
     STDMETHOD(GetAttachedSurface)(LPDDSCAPS2 lpDDSCaps, LPDIRECTDRAWSURFACE4 FAR* lplpDDAttachedSurface) override;
     STDMETHOD(GetDC)(HDC FAR* lphDC) override;
     STDMETHOD(GetSurfaceDesc)(LPDDSURFACEDESC2 lpDDSurfaceDesc) override;
-    STDMETHOD(IsLost)() override { return lost_ ? DDERR_SURFACELOST : DD_OK; }
+    STDMETHOD(IsLost)() override
+    {
+        if (HRESULT hr = Fault("IsLost", name_)) return hr;
+        return lost_ ? DDERR_SURFACELOST : DD_OK;
+    }
     STDMETHOD(Lock)(LPRECT lpDestRect, LPDDSURFACEDESC2 lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent) override;
     STDMETHOD(ReleaseDC)(HDC hDC) override;
     STDMETHOD(Restore)() override;
@@ -462,6 +466,7 @@ ULONG Palette::Release()
 
 HRESULT Palette::GetEntries(DWORD dwFlags, DWORD dwBase, DWORD dwNumEntries, LPPALETTEENTRY lpEntries)
 {
+    if (HRESULT hr = Fault("GetEntries")) return hr;
     if (dwFlags != 0 || !lpEntries || uint64_t{dwBase} + dwNumEntries > entries_.size()) return DDERR_INVALIDPARAMS;
     std::copy_n(entries_.begin() + dwBase, dwNumEntries, lpEntries);
     return DD_OK;
@@ -469,6 +474,7 @@ HRESULT Palette::GetEntries(DWORD dwFlags, DWORD dwBase, DWORD dwNumEntries, LPP
 
 HRESULT Palette::SetEntries(DWORD dwFlags, DWORD dwStartingEntry, DWORD dwCount, LPPALETTEENTRY lpEntries)
 {
+    if (HRESULT hr = Fault("SetEntries")) return hr;
     if (dwFlags != 0 || !lpEntries || uint64_t{dwStartingEntry} + dwCount > entries_.size())
         return DDERR_INVALIDPARAMS;
     std::copy_n(lpEntries, dwCount, entries_.begin() + dwStartingEntry);

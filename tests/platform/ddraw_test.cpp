@@ -331,6 +331,19 @@ TEST_F(DirectDrawTest, BltCopiesExactlyTheRectangleAndNothingElse)
     }
 }
 
+TEST_F(DirectDrawTest, BltIgnoresTheSourceColourKey)
+{
+    // The game keys its back buffer and game-over picture but never blits with the key.
+    LPDIRECTDRAWSURFACE4 src = Offscreen(4, 1), dst = Offscreen(4, 1);
+    FillPixels(src, [](int x, int) { return x == 2 ? 5u : 7u; });
+    DDCOLORKEY key = {5, 5};
+    ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+    ASSERT_EQ(Blit(dst, nullptr, src, nullptr), DD_OK);
+    EXPECT_EQ(ReadPixels(dst).v, (std::vector<uint32_t>{7, 7, 5, 7}));
+    src->Release();
+    dst->Release();
+}
+
 TEST_F(DirectDrawTest, BltStretchesByNearestNeighbour)
 {
     LPDIRECTDRAWSURFACE4 src = Offscreen(3, 2), dst = Offscreen(6, 4);
@@ -627,6 +640,33 @@ TEST_F(DirectDrawTest, OneDeviceContextAtATimeAndABusySurfaceRefusesBlits)
     ASSERT_EQ(s->ReleaseDC(dc), DD_OK);
     s->Release();
     other->Release();
+}
+
+TEST_F(DirectDrawTest, TheDeviceContextDrawsIntoTheSurfacesPixels)
+{
+    TakeDisplay();
+    LPDIRECTDRAWSURFACE4 rgb = Offscreen(5, 3, 32), indexed = Offscreen(5, 3);
+    HDC dc = nullptr;
+    ASSERT_EQ(rgb->GetDC(&dc), DD_OK);
+    SetPixel(dc, 4, 2, RGB(0x12, 0x34, 0x56));
+    ASSERT_EQ(rgb->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(ReadPixels(rgb).at(4, 2), 0x123456u);
+
+    // 8 bits: the colour becomes the index of its exact match in the display palette.
+    PALETTEENTRY entries[256] = {};
+    entries[77] = {0x12, 0x34, 0x56, 0};
+    LPDIRECTDRAWPALETTE pal = nullptr;
+    ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT, entries, &pal, NULL), DD_OK);
+    ASSERT_EQ(front->SetPalette(pal), DD_OK);
+    ASSERT_EQ(indexed->GetDC(&dc), DD_OK);
+    SetPixel(dc, 3, 1, RGB(0x12, 0x34, 0x56));
+    ASSERT_EQ(indexed->ReleaseDC(dc), DD_OK);
+    const Pixels out = ReadPixels(indexed);
+    EXPECT_EQ(out.at(3, 1), 77u);
+    EXPECT_EQ(out.at(2, 1), 0u);
+    pal->Release();
+    rgb->Release();
+    indexed->Release();
 }
 
 TEST_F(DirectDrawTest, LockGivesTheMemoryAndTheBitCount)
