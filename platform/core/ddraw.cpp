@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,10 +73,11 @@ class Clipper;
 bool g_appActive = true;
 std::vector<std::unique_ptr<DirectDraw>> g_objects;
 
-HRESULT Fault(std::string_view operation, std::string_view subject = {})
+// An armed fault answers for the call, even with DD_OK, and the call does nothing.
+std::optional<HRESULT> Fault(std::string_view operation, std::string_view subject = {})
 {
     if (auto f = plat::InjectedFault(operation, subject)) return static_cast<HRESULT>(*f);
-    return DD_OK;
+    return std::nullopt;
 }
 
 class Palette final : public IDirectDrawPalette {
@@ -136,7 +138,7 @@ public:
     STDMETHOD(GetSurfaceDesc)(LPDDSURFACEDESC2 lpDDSurfaceDesc) override;
     STDMETHOD(IsLost)() override
     {
-        if (HRESULT hr = Fault("IsLost", name_)) return hr;
+        if (auto hr = Fault("IsLost", name_)) return *hr;
         return lost_ ? DDERR_SURFACELOST : DD_OK;
     }
     STDMETHOD(Lock)(LPRECT lpDestRect, LPDDSURFACEDESC2 lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent) override;
@@ -233,9 +235,9 @@ private:
 
 HRESULT DirectDraw::QueryInterface(REFIID riid, LPVOID FAR* ppvObj)
 {
-    if (HRESULT hr = Fault("QueryInterface")) {
+    if (auto hr = Fault("QueryInterface")) {
         if (ppvObj) *ppvObj = nullptr;
-        return hr;
+        return *hr;
     }
     if (!ppvObj) return DDERR_INVALIDPARAMS;
     if (riid == IID_IDirectDraw4) {
@@ -266,7 +268,7 @@ ULONG DirectDraw::Release()
 
 HRESULT DirectDraw::SetCooperativeLevel(HWND hWnd, DWORD dwFlags)
 {
-    if (HRESULT hr = Fault("SetCooperativeLevel")) return hr;
+    if (auto hr = Fault("SetCooperativeLevel")) return *hr;
     if (dwFlags == (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)) {
         // TODO: ask the window side whether hWnd is a live window; any non-null handle passes for now.
         if (!hWnd) return DDERR_INVALIDPARAMS;
@@ -282,7 +284,7 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND hWnd, DWORD dwFlags)
 
 HRESULT DirectDraw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, DWORD dwRefreshRate, DWORD dwFlags)
 {
-    if (HRESULT hr = Fault("SetDisplayMode")) return hr;
+    if (auto hr = Fault("SetDisplayMode")) return *hr;
     if (!exclusive_) return DDERR_NOEXCLUSIVEMODE;
     if (dwWidth != kModeWidth || dwHeight != kModeHeight || dwBPP != kModeBits || dwRefreshRate != 0 || dwFlags != 0)
         return DDERR_INVALIDMODE;
@@ -297,7 +299,7 @@ HRESULT DirectDraw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, D
 
 HRESULT DirectDraw::RestoreDisplayMode()
 {
-    if (HRESULT hr = Fault("RestoreDisplayMode")) return hr;
+    if (auto hr = Fault("RestoreDisplayMode")) return *hr;
     if (modeSet_) {
         backend::RestoreMode();
         modeSet_ = false;
@@ -323,9 +325,9 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE4 FA
     const bool wantsPrimary =
         desc && (desc->dwFlags & DDSD_CAPS) && (desc->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE);
     std::string name = wantsPrimary ? std::string("primary") : "offscreen" + std::to_string(offscreenMade_ + 1);
-    if (HRESULT hr = Fault("CreateSurface", name)) {
+    if (auto hr = Fault("CreateSurface", name)) {
         if (out) *out = nullptr;
-        return hr;
+        return *hr;
     }
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
@@ -393,9 +395,9 @@ HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE4 FA
 HRESULT DirectDraw::CreatePalette(DWORD dwFlags, LPPALETTEENTRY entries, LPDIRECTDRAWPALETTE FAR* out,
                                   IUnknown FAR* pUnkOuter)
 {
-    if (HRESULT hr = Fault("CreatePalette")) {
+    if (auto hr = Fault("CreatePalette")) {
         if (out) *out = nullptr;
-        return hr;
+        return *hr;
     }
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
@@ -414,9 +416,9 @@ HRESULT DirectDraw::CreatePalette(DWORD dwFlags, LPPALETTEENTRY entries, LPDIREC
 
 HRESULT DirectDraw::CreateClipper(DWORD dwFlags, LPDIRECTDRAWCLIPPER FAR* out, IUnknown FAR* pUnkOuter)
 {
-    if (HRESULT hr = Fault("CreateClipper")) {
+    if (auto hr = Fault("CreateClipper")) {
         if (out) *out = nullptr;
-        return hr;
+        return *hr;
     }
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
@@ -449,9 +451,9 @@ void DirectDraw::DestroySurface(Surface* s)
 
 HRESULT Palette::QueryInterface(REFIID, LPVOID FAR* ppvObj)
 {
-    if (HRESULT hr = Fault("QueryInterface")) {
+    if (auto hr = Fault("QueryInterface")) {
         if (ppvObj) *ppvObj = nullptr;
-        return hr;
+        return *hr;
     }
     if (ppvObj) *ppvObj = nullptr;
     return E_NOINTERFACE;
@@ -466,7 +468,7 @@ ULONG Palette::Release()
 
 HRESULT Palette::GetEntries(DWORD dwFlags, DWORD dwBase, DWORD dwNumEntries, LPPALETTEENTRY lpEntries)
 {
-    if (HRESULT hr = Fault("GetEntries")) return hr;
+    if (auto hr = Fault("GetEntries")) return *hr;
     if (dwFlags != 0 || !lpEntries || uint64_t{dwBase} + dwNumEntries > entries_.size()) return DDERR_INVALIDPARAMS;
     std::copy_n(entries_.begin() + dwBase, dwNumEntries, lpEntries);
     return DD_OK;
@@ -474,7 +476,7 @@ HRESULT Palette::GetEntries(DWORD dwFlags, DWORD dwBase, DWORD dwNumEntries, LPP
 
 HRESULT Palette::SetEntries(DWORD dwFlags, DWORD dwStartingEntry, DWORD dwCount, LPPALETTEENTRY lpEntries)
 {
-    if (HRESULT hr = Fault("SetEntries")) return hr;
+    if (auto hr = Fault("SetEntries")) return *hr;
     if (dwFlags != 0 || !lpEntries || uint64_t{dwStartingEntry} + dwCount > entries_.size())
         return DDERR_INVALIDPARAMS;
     std::copy_n(lpEntries, dwCount, entries_.begin() + dwStartingEntry);
@@ -487,9 +489,9 @@ HRESULT Palette::SetEntries(DWORD dwFlags, DWORD dwStartingEntry, DWORD dwCount,
 
 HRESULT Clipper::QueryInterface(REFIID, LPVOID FAR* ppvObj)
 {
-    if (HRESULT hr = Fault("QueryInterface")) {
+    if (auto hr = Fault("QueryInterface")) {
         if (ppvObj) *ppvObj = nullptr;
-        return hr;
+        return *hr;
     }
     if (ppvObj) *ppvObj = nullptr;
     return E_NOINTERFACE;
@@ -504,7 +506,7 @@ ULONG Clipper::Release()
 
 HRESULT Clipper::SetHWnd(DWORD dwFlags, HWND hWnd)
 {
-    if (HRESULT hr = Fault("SetHWnd")) return hr;
+    if (auto hr = Fault("SetHWnd")) return *hr;
     // TODO: ask the window side whether hWnd is a live window; any non-null handle passes for now.
     if (dwFlags != 0 || !hWnd) return DDERR_INVALIDPARAMS;
     hwnd_ = hWnd;
@@ -525,9 +527,9 @@ bool Clipper::WindowBox(Box& box) const
 
 HRESULT Surface::QueryInterface(REFIID riid, LPVOID FAR* ppvObj)
 {
-    if (HRESULT hr = Fault("QueryInterface", name_)) {
+    if (auto hr = Fault("QueryInterface", name_)) {
         if (ppvObj) *ppvObj = nullptr;
-        return hr;
+        return *hr;
     }
     if (!ppvObj) return DDERR_INVALIDPARAMS;
     if (riid != IID_IDirectDrawSurface4) {
@@ -599,7 +601,7 @@ void Surface::FillDesc(DDSURFACEDESC2& desc) const
 
 HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC2 desc)
 {
-    if (HRESULT hr = Fault("GetSurfaceDesc", name_)) return hr;
+    if (auto hr = Fault("GetSurfaceDesc", name_)) return *hr;
     if (!desc || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
     FillDesc(*desc);
     return DD_OK;
@@ -607,9 +609,9 @@ HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC2 desc)
 
 HRESULT Surface::GetAttachedSurface(LPDDSCAPS2 caps, LPDIRECTDRAWSURFACE4 FAR* out)
 {
-    if (HRESULT hr = Fault("GetAttachedSurface", name_)) {
+    if (auto hr = Fault("GetAttachedSurface", name_)) {
         if (out) *out = nullptr;
-        return hr;
+        return *hr;
     }
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
@@ -688,7 +690,7 @@ HRESULT CopyRect(Surface& dst, const Box& dstBox, const Box& clip, const Surface
 HRESULT Surface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE4 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags,
                      LPDDBLTFX lpDDBltFx)
 {
-    if (HRESULT hr = Fault("Blt", name_)) return hr;
+    if (auto hr = Fault("Blt", name_)) return *hr;
     if ((dwFlags & ~DWORD{DDBLT_WAIT}) || !lpDDSrcSurface) return DDERR_INVALIDPARAMS;
     if (lpDDBltFx && lpDDBltFx->dwSize != sizeof(DDBLTFX)) return DDERR_INVALIDPARAMS;
     // Ours is the only implementation of the interface.
@@ -716,7 +718,7 @@ HRESULT Surface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE4 lpDDSrcSurface, LPR
 
 HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFlags)
 {
-    if (HRESULT hr = Fault("Flip", name_)) return hr;
+    if (auto hr = Fault("Flip", name_)) return *hr;
     if (kind_ != Kind::Primary || !back_) return DDERR_INVALIDOBJECT;
     if ((lpDDSurfaceTargetOverride && lpDDSurfaceTargetOverride != back_) || (dwFlags & ~DWORD{DDFLIP_WAIT}))
         return DDERR_INVALIDPARAMS;
@@ -729,7 +731,7 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFl
 
 HRESULT Surface::Lock(LPRECT lpDestRect, LPDDSURFACEDESC2 desc, DWORD, HANDLE)
 {
-    if (HRESULT hr = Fault("Lock", name_)) return hr;
+    if (auto hr = Fault("Lock", name_)) return *hr;
     if (!desc || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
     if (lost_) return DDERR_SURFACELOST;
     if (Busy()) return DDERR_SURFACEBUSY;
@@ -744,7 +746,7 @@ HRESULT Surface::Lock(LPRECT lpDestRect, LPDDSURFACEDESC2 desc, DWORD, HANDLE)
 
 HRESULT Surface::Unlock(LPRECT)
 {
-    if (HRESULT hr = Fault("Unlock", name_)) return hr;
+    if (auto hr = Fault("Unlock", name_)) return *hr;
     if (!locked_) return DDERR_NOTLOCKED;
     locked_ = false;
     return DD_OK;
@@ -752,9 +754,9 @@ HRESULT Surface::Unlock(LPRECT)
 
 HRESULT Surface::GetDC(HDC FAR* lphDC)
 {
-    if (HRESULT hr = Fault("GetDC", name_)) {
+    if (auto hr = Fault("GetDC", name_)) {
         if (lphDC) *lphDC = nullptr;
-        return hr;
+        return *hr;
     }
     if (!lphDC) return DDERR_INVALIDPARAMS;
     *lphDC = nullptr;
@@ -775,7 +777,7 @@ HRESULT Surface::GetDC(HDC FAR* lphDC)
 
 HRESULT Surface::ReleaseDC(HDC hDC)
 {
-    if (HRESULT hr = Fault("ReleaseDC", name_)) return hr;
+    if (auto hr = Fault("ReleaseDC", name_)) return *hr;
     if (!dc_) return DDERR_NODC;
     if (hDC != dc_) return DDERR_INVALIDPARAMS;
     plat::CloseSurfaceDC(dc_);
@@ -785,7 +787,7 @@ HRESULT Surface::ReleaseDC(HDC hDC)
 
 HRESULT Surface::Restore()
 {
-    if (HRESULT hr = Fault("Restore", name_)) return hr;
+    if (auto hr = Fault("Restore", name_)) return *hr;
     Surface* chained = kind_ == Kind::Primary ? back_ : nullptr;
     const bool anyLost = lost_ || (chained && chained->lost_);
     if (!anyLost) return DD_OK;
@@ -802,7 +804,7 @@ HRESULT Surface::Restore()
 
 HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER lpDDClipper)
 {
-    if (HRESULT hr = Fault("SetClipper", name_)) return hr;
+    if (auto hr = Fault("SetClipper", name_)) return *hr;
     auto* clipper = static_cast<Clipper*>(lpDDClipper);
     if (clipper) clipper->AddRef();
     if (Clipper* old = std::exchange(clipper_, clipper)) old->Release();
@@ -811,7 +813,7 @@ HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER lpDDClipper)
 
 HRESULT Surface::SetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey)
 {
-    if (HRESULT hr = Fault("SetColorKey", name_)) return hr;
+    if (auto hr = Fault("SetColorKey", name_)) return *hr;
     if (dwFlags != DDCKEY_SRCBLT) return DDERR_INVALIDPARAMS;
     hasSrcKey_ = lpDDColorKey != nullptr;
     srcKey_ = lpDDColorKey ? *lpDDColorKey : DDCOLORKEY{};
@@ -820,7 +822,7 @@ HRESULT Surface::SetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey)
 
 HRESULT Surface::SetPalette(LPDIRECTDRAWPALETTE lpDDPalette)
 {
-    if (HRESULT hr = Fault("SetPalette", name_)) return hr;
+    if (auto hr = Fault("SetPalette", name_)) return *hr;
     if (bits_ != 8) return DDERR_UNSUPPORTED;
     auto* palette = static_cast<Palette*>(lpDDPalette);
     if (palette) palette->AddRef();
@@ -869,9 +871,9 @@ LiveObjects CountLiveObjects()
 HRESULT WINAPI DirectDrawCreate(GUID FAR* lpGUID, LPDIRECTDRAW FAR* lplpDD, IUnknown FAR* pUnkOuter)
 {
     using namespace plat::ddraw;
-    if (HRESULT hr = Fault("DirectDrawCreate")) {
+    if (auto hr = Fault("DirectDrawCreate")) {
         if (lplpDD) *lplpDD = nullptr;
-        return hr;
+        return *hr;
     }
     if (!lplpDD) return DDERR_INVALIDPARAMS;
     *lplpDD = nullptr;

@@ -748,6 +748,12 @@ TEST_F(DirectDrawTest, AnArmedFaultAnswersForItsOperationAndSubjectOnly)
     EXPECT_EQ(Blit(two, nullptr, one, nullptr), DDERR_WASSTILLDRAWING);
     for (uint32_t v : ReadPixels(two).v) ASSERT_EQ(v, 0xEEu);
     EXPECT_EQ(Blit(two, nullptr, one, nullptr), DD_OK);  // the count ran out
+    FillPixels(two, [](int, int) { return 0xEEu; });
+    plat::ArmFault({"Blt", "offscreen1", DD_OK, 0, 1});  // answers success and does nothing
+    EXPECT_EQ(Blit(one, nullptr, two, nullptr), DD_OK);
+    const Pixels kept = ReadPixels(one);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) ASSERT_EQ(kept.at(x, y), Pattern8(x, y));
 
     plat::ArmFault({"Flip", "primary", DDERR_SURFACELOST, 0, -1});
     EXPECT_EQ(front->Flip(NULL, DDFLIP_WAIT), DDERR_SURFACELOST);
