@@ -1,19 +1,393 @@
-// SDL2 backend: not yet wired, the shape only.
+// The backend players run: one SDL2 window showing the 640 x 480 frame, scaled up by whole steps
+// where it fits and letterboxed, full screen on the desktop unless asked for a window.
 #include "core/backend.h"
+#include "core/expand.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace plat::backend {
+namespace {
 
-bool OpenWindow(std::string_view, std::string&) { return true; }
-void CloseWindow() {}
-void SetWindowIcon(std::span<const uint32_t>, int, int) {}
-void ShowCursor(bool) {}
-bool SetMode(int, int, std::string&) { return true; }
-void RestoreMode() {}
-void ScreenSize(int& width, int& height) { width = 640; height = 480; }
-void Present(std::span<const uint8_t>, int, int, int, std::span<const PALETTEENTRY, 256>) {}
-bool PollEvent(Event&) { return false; }
-void WaitEvent() {}
-uint32_t Ticks() { return 0; }
-void ShowMessage(std::string_view, std::string_view) {}
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+bool EnvSet(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && std::strcmp(v, "1") == 0;
+}
+
+struct Sdl {
+    bool          video = false;
+    SDL_Window*   window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture*  texture = nullptr;
+    int           textureWidth = 0, textureHeight = 0;
+    bool          fullscreen = true;
+    bool          cursorShown = true;
+    bool          swallowEnterUp = false;
+    std::vector<uint32_t> icon;
+    int           iconWidth = 0, iconHeight = 0;
+
+    std::array<Event, 64> pending{};
+    size_t pendingHead = 0, pendingCount = 0;
+
+    ~Sdl()
+    {
+        DestroyWindow();
+        if (video) SDL_Quit();
+    }
+
+    void DestroyWindow()
+    {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        texture = nullptr;
+        renderer = nullptr;
+        window = nullptr;
+        textureWidth = textureHeight = 0;
+    }
+
+    void Push(Event::Kind kind, int vk = 0)
+    {
+        if (pendingCount == pending.size()) return;
+        pending[(pendingHead + pendingCount) % pending.size()] = Event{kind, vk};
+        ++pendingCount;
+    }
+
+    bool Pop(Event& e)
+    {
+        if (pendingCount == 0) return false;
+        e = pending[pendingHead];
+        pendingHead = (pendingHead + 1) % pending.size();
+        --pendingCount;
+        return true;
+    }
+};
+
+Sdl g_sdl;
+
+bool EnsureVideo(std::string& whyNot)
+{
+    if (g_sdl.video) return true;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        whyNot = std::string("SDL cannot open a display: ") + SDL_GetError();
+        return false;
+    }
+    g_sdl.video = true;
+    return true;
+}
+
+bool HeadlessDriver()
+{
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d && (std::strcmp(d, "offscreen") == 0 || std::strcmp(d, "dummy") == 0);
+}
+
+// The largest whole multiple of 640 x 480 that fits the usable desktop; at least once.
+int WindowScale()
+{
+    SDL_Rect usable{0, 0, kWidth, kHeight};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) usable = {0, 0, mode.w, mode.h};
+    }
+    int scale = 1;
+    while (kWidth * (scale + 1) <= usable.w && kHeight * (scale + 1) <= usable.h) ++scale;
+    return scale;
+}
+
+// Whole-step scaling only where the frame fits at least once; a smaller output still shows all of it.
+void UpdateScaling()
+{
+    if (!g_sdl.renderer) return;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(g_sdl.renderer, &w, &h);
+    const int lw = g_sdl.textureWidth ? g_sdl.textureWidth : kWidth;
+    const int lh = g_sdl.textureHeight ? g_sdl.textureHeight : kHeight;
+    SDL_RenderSetLogicalSize(g_sdl.renderer, lw, lh);
+    SDL_RenderSetIntegerScale(g_sdl.renderer, (w >= lw && h >= lh) ? SDL_TRUE : SDL_FALSE);
+}
+
+void SetFullscreen(bool on)
+{
+    if (!g_sdl.window) return;
+    g_sdl.fullscreen = on;
+    if (on) {
+        // Covering the desktop first keeps the picture whole where no window manager resizes us.
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(g_sdl.window), &desktop) == 0) {
+            SDL_SetWindowPosition(g_sdl.window, 0, 0);
+            SDL_SetWindowSize(g_sdl.window, desktop.w, desktop.h);
+        }
+        SDL_SetWindowFullscreen(g_sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(g_sdl.window, 0);
+        const int scale = WindowScale();
+        SDL_SetWindowSize(g_sdl.window, kWidth * scale, kHeight * scale);
+        SDL_SetWindowPosition(g_sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    UpdateScaling();
+}
+
+int VirtualKey(SDL_Scancode sc)
+{
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD1 + (sc - SDL_SCANCODE_KP_1);
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
+    switch (sc) {
+    case SDL_SCANCODE_0:        return '0';
+    case SDL_SCANCODE_KP_0:     return VK_NUMPAD0;
+    case SDL_SCANCODE_LEFT:     return VK_LEFT;
+    case SDL_SCANCODE_RIGHT:    return VK_RIGHT;
+    case SDL_SCANCODE_UP:       return VK_UP;
+    case SDL_SCANCODE_DOWN:     return VK_DOWN;
+    case SDL_SCANCODE_SPACE:    return VK_SPACE;
+    case SDL_SCANCODE_ESCAPE:   return VK_ESCAPE;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+    case SDL_SCANCODE_TAB:      return VK_TAB;
+    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:   return VK_SHIFT;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:    return VK_CONTROL;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:     return VK_MENU;
+    default:                    return 0;
+    }
+}
+
+// One SDL event as what the layer knows, or nothing.
+void Translate(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        g_sdl.Push(Event::Close);
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: g_sdl.Push(Event::Activate); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:   g_sdl.Push(Event::Deactivate); break;
+        case SDL_WINDOWEVENT_MINIMIZED:    g_sdl.Push(Event::Deactivate); break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (g_sdl.window && (SDL_GetWindowFlags(g_sdl.window) & SDL_WINDOW_INPUT_FOCUS))
+                g_sdl.Push(Event::Activate);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateScaling(); break;
+        case SDL_WINDOWEVENT_CLOSE:        g_sdl.Push(Event::Close); break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const SDL_Scancode sc = e.key.keysym.scancode;
+        const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+        // Alt+Enter belongs to the window, not the game: it never sees the Enter.
+        if (e.type == SDL_KEYDOWN && enter && (e.key.keysym.mod & KMOD_ALT)) {
+            if (!e.key.repeat) SetFullscreen(!g_sdl.fullscreen);
+            g_sdl.swallowEnterUp = true;
+            break;
+        }
+        if (e.type == SDL_KEYUP && enter && g_sdl.swallowEnterUp) {
+            g_sdl.swallowEnterUp = false;
+            break;
+        }
+        if (const int vk = VirtualKey(sc)) g_sdl.Push(e.type == SDL_KEYDOWN ? Event::KeyDown : Event::KeyUp, vk);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ApplyIcon()
+{
+    if (!g_sdl.window || g_sdl.icon.empty()) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(g_sdl.icon.data(), g_sdl.iconWidth, g_sdl.iconHeight, 32,
+                                                        g_sdl.iconWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(g_sdl.window, s);
+    SDL_FreeSurface(s);
+}
+
+}  // namespace
+
+bool OpenWindow(std::string_view title, std::string& whyNot)
+{
+    if (g_sdl.window) return true;
+    if (!EnsureVideo(whyNot)) return false;
+
+    g_sdl.fullscreen = !EnvSet("PLOMEK_WINDOWED");
+    const int scale = WindowScale();
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = kWidth * scale, h = kHeight * scale;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    SDL_DisplayMode desktop{};
+    if (g_sdl.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Made as big as the desktop, so that it covers the screen even where no window manager
+        // carries out the full-screen request.
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+            x = y = 0;
+            w = desktop.w;
+            h = desktop.h;
+        }
+    }
+    const std::string name(title);
+    g_sdl.window = SDL_CreateWindow(name.c_str(), x, y, w, h, flags);
+    if (!g_sdl.window) {
+        whyNot = std::string("SDL cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    const Uint32 vsync = EnvSet("PLOMEK_NO_VSYNC") ? 0 : SDL_RENDERER_PRESENTVSYNC;
+    g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!g_sdl.renderer) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, vsync);
+    if (!g_sdl.renderer) {
+        whyNot = std::string("SDL cannot draw in the window: ") + SDL_GetError();
+        g_sdl.DestroyWindow();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(g_sdl.window, kWidth / 2, kHeight / 2);
+    UpdateScaling();
+    SDL_ShowCursor(g_sdl.cursorShown ? SDL_ENABLE : SDL_DISABLE);
+    ApplyIcon();
+    SDL_RaiseWindow(g_sdl.window);
+    SDL_SetRenderDrawColor(g_sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_sdl.renderer);
+    SDL_RenderPresent(g_sdl.renderer);
+    // A window just raised has the focus; should the window manager say otherwise, its own
+    // focus events follow.
+    g_sdl.Push(Event::Activate);
+    return true;
+}
+
+void CloseWindow()
+{
+    g_sdl.DestroyWindow();
+}
+
+void SetWindowIcon(std::span<const uint32_t> argb, int width, int height)
+{
+    if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return;
+    g_sdl.icon.assign(argb.begin(), argb.begin() + static_cast<std::ptrdiff_t>(width * height));
+    g_sdl.iconWidth = width;
+    g_sdl.iconHeight = height;
+    ApplyIcon();
+}
+
+void ShowCursor(bool show)
+{
+    g_sdl.cursorShown = show;
+    if (g_sdl.video) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool SetMode(int width, int height, std::string& whyNot)
+{
+    if (!g_sdl.renderer) {
+        whyNot = g_sdl.video ? "there is no window to show the mode in" : "SDL has no display";
+        std::fprintf(stderr, "plomek: the display mode cannot be set: %s\n", whyNot.c_str());
+        return false;
+    }
+    if (width != g_sdl.textureWidth || height != g_sdl.textureHeight) {
+        if (g_sdl.texture) SDL_DestroyTexture(g_sdl.texture);
+        g_sdl.texture = SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                          width, height);
+        if (!g_sdl.texture) {
+            whyNot = std::string("SDL cannot make the screen texture: ") + SDL_GetError();
+            std::fprintf(stderr, "plomek: the display mode cannot be set: %s\n", whyNot.c_str());
+            g_sdl.textureWidth = g_sdl.textureHeight = 0;
+            return false;
+        }
+        g_sdl.textureWidth = width;
+        g_sdl.textureHeight = height;
+        UpdateScaling();
+    }
+    return true;
+}
+
+void RestoreMode()
+{
+    // The window keeps its size; the desktop's mode was never changed.
+}
+
+void ScreenSize(int& width, int& height)
+{
+    width = kWidth;
+    height = kHeight;
+    std::string whyNot;
+    if (!EnsureVideo(whyNot)) return;
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        width = mode.w;
+        height = mode.h;
+    }
+}
+
+void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
+             std::span<const PALETTEENTRY, 256> palette)
+{
+    if (!g_sdl.renderer) return;
+    if (!g_sdl.texture || width != g_sdl.textureWidth || height != g_sdl.textureHeight) {
+        std::string whyNot;
+        if (!SetMode(width, height, whyNot)) return;
+    }
+    void* bits = nullptr;
+    int texturePitch = 0;
+    if (SDL_LockTexture(g_sdl.texture, nullptr, &bits, &texturePitch) != 0) return;
+    const int dstPitch = texturePitch / 4;
+    std::span<uint32_t> dst(static_cast<uint32_t*>(bits), static_cast<size_t>(dstPitch) * static_cast<size_t>(height));
+    ExpandPixels(pixels, pitch, width, height, ExpandPalette(palette), dst, dstPitch);
+    SDL_UnlockTexture(g_sdl.texture);
+    SDL_RenderClear(g_sdl.renderer);
+    SDL_RenderCopy(g_sdl.renderer, g_sdl.texture, nullptr, nullptr);
+    SDL_RenderPresent(g_sdl.renderer);
+}
+
+bool PollEvent(Event& event)
+{
+    if (g_sdl.Pop(event)) return true;
+    if (!g_sdl.video) return false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        Translate(e);
+        if (g_sdl.Pop(event)) return true;
+    }
+    return false;
+}
+
+void WaitEvent()
+{
+    if (g_sdl.pendingCount > 0) return;
+    if (!g_sdl.video) {
+        // Nothing can ever come; still no busy loop.
+        SDL_Delay(100);
+        return;
+    }
+    SDL_Event e;
+    if (SDL_WaitEvent(&e)) Translate(e);
+}
+
+uint32_t Ticks()
+{
+    // Milliseconds since the layer first asked; only differences matter to the game.
+    return static_cast<uint32_t>(SDL_GetTicks64());
+}
+
+void ShowMessage(std::string_view text, std::string_view caption)
+{
+    // Standard error already has the text; a box only where someone can see it.
+    if (g_sdl.video && HeadlessDriver()) return;
+    const std::string t(text), c(caption);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), g_sdl.window);
+}
 
 }  // namespace plat::backend
