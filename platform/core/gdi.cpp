@@ -65,8 +65,10 @@ std::array<PALETTEENTRY, 256> DefaultPalette()
     return p;
 }
 
-// Matches colours to the display palette. Entries are kept sorted by green so a search can stop
-// once the green gap alone exceeds the best distance; results are cached until the palette changes.
+// Matches colours to the display palette. Colour space is cut into 16 x 16 x 16 boxes; the first
+// colour that falls in a box lists the few entries that can be nearest to anything in it, so a
+// search looks at those only. Results are cached by colour too. Both are dropped when the
+// palette changes, cheaply, by a generation count.
 class DisplayMatcher {
 public:
     DisplayMatcher() : palette_(DefaultPalette()) {}
@@ -80,69 +82,86 @@ public:
             same = RgbOf(entries[i]) == RgbOf(palette_[i]) && entries[i].peFlags == palette_[i].peFlags;
         if (same) return;
         std::copy(entries.begin(), entries.end(), palette_.begin());
-        dirty_ = true;
+        if (++generation_ == kGenerations) {
+            keys_.fill(0);
+            boxGeneration_.fill(0);
+            generation_ = 1;
+        }
+        poolUsed_ = 0;
     }
 
     uint8_t Match(uint32_t rgb)
     {
-        if (dirty_) Rebuild();
         const uint32_t slot = (rgb * 2654435761u) >> (32 - kCacheBits);
-        if (keys_[slot] == (rgb | kValid)) return values_[slot];
+        const uint32_t key = rgb | generation_ << 24;
+        if (keys_[slot] == key) return values_[slot];
         const uint8_t index = Search(rgb);
-        keys_[slot] = rgb | kValid;
+        keys_[slot] = key;
         values_[slot] = index;
         return index;
     }
 
 private:
-    static constexpr int kCacheBits = 16;
-    static constexpr uint32_t kValid = 1u << 24;
+    static constexpr int kCacheBits = 18;
+    static constexpr uint32_t kGenerations = 256;  // generation 0 never matches
+    static constexpr int kBoxShift = 4;
+    static constexpr int kBoxes = 1 << (3 * (8 - kBoxShift));
 
-    struct Sorted {
-        uint8_t g, r, b, index;
-    };
+    static int Channel(uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
 
-    void Rebuild()
+    // Entries that can be nearest to some colour of the box, in index order.
+    void BuildBox(int box)
     {
+        const int lo[3] = {(box >> 8 & 15) << kBoxShift, (box >> 4 & 15) << kBoxShift, (box & 15) << kBoxShift};
+        const int hi[3] = {lo[0] + 15, lo[1] + 15, lo[2] + 15};
+        std::array<int, 256> nearDistance;
+        int bound = INT32_MAX;
+        for (int i = 0; i < 256; ++i) {
+            const int c[3] = {palette_[i].peRed, palette_[i].peGreen, palette_[i].peBlue};
+            int dmin = 0, dmax = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int below = lo[k] - c[k], above = c[k] - hi[k];
+                const int gap = below > 0 ? below : (above > 0 ? above : 0);
+                const int far = std::max(c[k] - lo[k], hi[k] - c[k]);
+                dmin += gap * gap;
+                dmax += far * far;
+            }
+            nearDistance[i] = dmin;
+            bound = std::min(bound, dmax);
+        }
+        boxStart_[box] = poolUsed_;
         for (int i = 0; i < 256; ++i)
-            sorted_[i] = Sorted{palette_[i].peGreen, palette_[i].peRed, palette_[i].peBlue, static_cast<uint8_t>(i)};
-        std::stable_sort(sorted_.begin(), sorted_.end(), [](const Sorted& a, const Sorted& b) { return a.g < b.g; });
-        keys_.fill(0);
-        dirty_ = false;
+            if (nearDistance[i] <= bound) pool_[poolUsed_++] = static_cast<uint8_t>(i);
+        boxCount_[box] = static_cast<uint16_t>(poolUsed_ - boxStart_[box]);
+        boxGeneration_[box] = static_cast<uint8_t>(generation_);
     }
 
-    uint8_t Search(uint32_t rgb) const
+    uint8_t Search(uint32_t rgb)
     {
-        const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
-        auto start = std::lower_bound(sorted_.begin(), sorted_.end(), g,
-                                      [](const Sorted& s, int green) { return s.g < green; });
-        int up = static_cast<int>(start - sorted_.begin());
-        int down = up - 1;
+        const int r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
+        const int box = (r >> kBoxShift) << 8 | (g >> kBoxShift) << 4 | (b >> kBoxShift);
+        if (boxGeneration_[box] != generation_) BuildBox(box);
         int best = INT32_MAX;
-        int bestIndex = 256;
-        auto consider = [&](const Sorted& s) {
-            const int dr = s.r - r, dg = s.g - g, db = s.b - b;
+        uint8_t bestIndex = 0;
+        const uint8_t* candidates = pool_.data() + boxStart_[box];
+        for (int n = 0; n < boxCount_[box]; ++n) {
+            const PALETTEENTRY& e = palette_[candidates[n]];
+            const int dr = e.peRed - r, dg = e.peGreen - g, db = e.peBlue - b;
             const int d = dr * dr + dg * dg + db * db;
-            if (d < best || (d == best && s.index < bestIndex)) best = d, bestIndex = s.index;
-        };
-        while (up < 256 || down >= 0) {
-            if (up < 256) {
-                const int dg = sorted_[up].g - g;
-                if (dg * dg > best) up = 256; else consider(sorted_[up++]);
-            }
-            if (down >= 0) {
-                const int dg = sorted_[down].g - g;
-                if (dg * dg > best) down = -1; else consider(sorted_[down--]);
-            }
+            if (d < best) best = d, bestIndex = candidates[n];  // strict: the lowest index wins a tie
         }
-        return static_cast<uint8_t>(bestIndex);
+        return bestIndex;
     }
 
     std::array<PALETTEENTRY, 256> palette_;
-    std::array<Sorted, 256> sorted_{};
+    uint32_t generation_ = 1;
     std::array<uint32_t, 1u << kCacheBits> keys_{};
     std::array<uint8_t, 1u << kCacheBits> values_{};
-    bool dirty_ = true;
+    std::array<uint8_t, kBoxes> boxGeneration_{};
+    std::array<uint32_t, kBoxes> boxStart_{};
+    std::array<uint16_t, kBoxes> boxCount_{};
+    std::array<uint8_t, kBoxes * 256> pool_{};
+    uint32_t poolUsed_ = 0;
 };
 
 // Where a device context's pixels are: rows `step` bytes apart (negative for bottom-up DIBs).

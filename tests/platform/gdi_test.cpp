@@ -290,6 +290,42 @@ TEST_F(Gdi, ColoursMatchTheDisplayPalette)
     }
 }
 
+// Against a plain search over all 256 entries: many colours, a palette with clusters and repeats.
+TEST_F(Gdi, MatchingAgreesWithAFullSearch)
+{
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    std::array<PALETTEENTRY, 256> palette;
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t v = next();
+        // Half the entries crowd one corner, so boxes there have many candidates.
+        const int range = i < 128 ? 256 : 48;
+        palette[i] = {static_cast<BYTE>(v % range), static_cast<BYTE>(v / 256 % range), static_cast<BYTE>(v / 65536 % range), 0};
+    }
+    palette[200] = palette[17];  // a repeat: the lower index must win
+    plat::SetDisplayPalette(palette);
+    constexpr int kSide = 64;
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < kSide * kSide; ++i) colours.push_back(next() & 0xFFFFFF);
+    colours[0] = uint32_t{palette[200].peRed} << 16 | uint32_t{palette[200].peGreen} << 8 | palette[200].peBlue;
+    MemoryPicture pic(LoadPicture(Rgb24(kSide, kSide, colours)));
+    Surface s(kSide, kSide);
+    HDC dc = plat::OpenSurfaceDC(s.View());
+    ASSERT_TRUE(StretchBlt(dc, 0, 0, kSide, kSide, pic.dc, 0, 0, kSide, kSide, SRCCOPY));
+    for (int i = 0; i < kSide * kSide; ++i) {
+        const int r = colours[i] >> 16 & 0xFF, g = colours[i] >> 8 & 0xFF, b = colours[i] & 0xFF;
+        int best = INT32_MAX, bestIndex = -1;
+        for (int e = 0; e < 256; ++e) {
+            const int d = (palette[e].peRed - r) * (palette[e].peRed - r) +
+                          (palette[e].peGreen - g) * (palette[e].peGreen - g) + (palette[e].peBlue - b) * (palette[e].peBlue - b);
+            if (d < best) best = d, bestIndex = e;
+        }
+        ASSERT_EQ(s.Index(i % kSide, i / kSide), bestIndex) << std::hex << colours[i];
+    }
+    EXPECT_EQ(s.Index(0, 0), 17);
+    plat::CloseSurfaceDC(dc);
+}
+
 TEST_F(Gdi, MatchingFollowsAPaletteChange)
 {
     MemoryPicture pic(LoadPicture(Rgb24(1, 1, {0xFF0000})));
