@@ -238,6 +238,7 @@ std::optional<Image> Decode(std::span<const uint8_t> file)
     if (!ReadColourTable(r, h, image)) return std::nullopt;
 
     const size_t bytes = static_cast<size_t>(image.stride) * static_cast<size_t>(image.height);
+    if (bytes > kMaxPixelBytes) return std::nullopt;
     if (h.compression == kBiRle8 || h.compression == kBiRle4) {
         image.pixels.assign(bytes, 0);
         if (!DecodeRle(r, pixelOffset, image, h.compression == kBiRle4)) return std::nullopt;
@@ -263,8 +264,11 @@ std::optional<Image> DecodeFile(const char* path)
     return Decode(bytes);
 }
 
-Image Scaled(const Image& image, int width, int height)
+std::optional<Image> Scaled(const Image& image, int width, int height)
 {
+    if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) return std::nullopt;
+    if (static_cast<size_t>(StrideFor(width, image.bitsPerPixel)) * static_cast<size_t>(height) > kMaxPixelBytes)
+        return std::nullopt;
     Image out;
     out.width = width;
     out.height = height;

@@ -14,6 +14,8 @@ namespace plat::bmp {
 constexpr int kMaxDimension = 16384;
 // Larger than any picture a game of this size would ship; keeps a hostile file from costing memory.
 constexpr size_t kMaxFileBytes = size_t{256} << 20;
+// No picture's pixels take more than this, whatever the file or the requested size says.
+constexpr size_t kMaxPixelBytes = size_t{256} << 20;
 
 struct Image {
     int width = 0;
@@ -42,7 +44,8 @@ std::optional<Image> Decode(std::span<const uint8_t> file);
 // Reads and decodes a file; nullopt when it cannot be read or is not a picture we take.
 std::optional<Image> DecodeFile(const char* path);
 
-// The picture resized to width x height by nearest pixel, same format and colours.
-Image Scaled(const Image& image, int width, int height);
+// The picture resized to width x height by nearest pixel, same format and colours; nullopt when
+// that would be larger than kMaxPixelBytes.
+std::optional<Image> Scaled(const Image& image, int width, int height);
 
 }  // namespace plat::bmp

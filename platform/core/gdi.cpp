@@ -520,7 +520,10 @@ HANDLE WINAPI LoadImageA(HINSTANCE, LPCSTR name, UINT type, int cx, int cy, UINT
     if (!image) return NULL;
     const int width = cx != 0 ? cx : image->width;
     const int height = cy != 0 ? cy : image->height;
-    if (width != image->width || height != image->height) image = bmp::Scaled(*image, width, height);
+    if (width != image->width || height != image->height) {
+        image = bmp::Scaled(*image, width, height);
+        if (!image) return NULL;
+    }
     return NewBitmap(std::move(*image), (fuLoad & LR_CREATEDIBSECTION) != 0);
 }
 

@@ -239,6 +239,11 @@ TEST(Bmp, RequestedSizeScalesTheLoadedPicture)
     const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
     const std::vector<COLORREF> expected = {red, red, blue, blue, red, red, blue, blue};
     EXPECT_EQ(got.pixels, expected);
+
+    // A requested size is held to the same limits as a file's: past the side cap, or 1 GiB of pixels.
+    p.bits = 32;
+    EXPECT_FALSE(LoadAndRead(testbmp::Build(p), 16385, 1).ok);
+    EXPECT_FALSE(LoadAndRead(testbmp::Build(p), 16384, 16384).ok);
 }
 
 TEST(Bmp, LoadImageWithoutAFileGivesNull)
