@@ -97,6 +97,19 @@ inline bool operator==(const GUID& a, const GUID& b)
 }
 inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 
+typedef struct _FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+} FILETIME, *PFILETIME, *LPFILETIME;
+
+typedef union _LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG  HighPart;
+    } u;
+    int64_t QuadPart;
+} LARGE_INTEGER, *PLARGE_INTEGER;
+
 typedef struct tagMSG {
     HWND   hwnd;
     UINT   message;
@@ -335,6 +348,11 @@ HFILE   WINAPI _lclose(HFILE hFile);
 void    WINAPI OutputDebugStringA(LPCSTR lpOutputString);
 int     WINAPI lstrlenA(LPCSTR lpString);
 void    WINAPI Sleep(DWORD dwMilliseconds);
+HANDLE  WINAPI GetCurrentProcess(void);
+BOOL    WINAPI GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpExitTime,
+                               LPFILETIME lpKernelTime, LPFILETIME lpUserTime);
+BOOL    WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
+BOOL    WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 
 // The game's entry point, called by the layer's main().
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);

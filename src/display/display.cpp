@@ -41,6 +41,8 @@ HRESULT InitDisplay(HWND hwnd)
         return FailStartup(hwnd, hRet, "DirectDrawCreate FAILED");
 
     hRet = pDD->QueryInterface(IID_IDirectDraw4, (LPVOID*)&g_pDirectDraw);
+    // Only the IDirectDraw4 interface is kept; this reference would keep the object alive forever.
+    pDD->Release();
     if (hRet != DD_OK)
         return FailStartup(hwnd, hRet, "QueryInterface FAILED");
 
