@@ -101,6 +101,8 @@ Canvas DrawBack(const Colours& c);
 Canvas DrawBlock(const Colours& c);
 Canvas DrawGameOver(const Colours& c);
 Canvas DrawClear(const Colours& c);
+// plomek.ico: the program's icon, resource 101.
+std::vector<uint8_t> EncodeIcon();
 // Not shipped: a playing frame put together the way the game does it, for the gallery.
 Canvas DrawMockFrame(const Colours& c);
 

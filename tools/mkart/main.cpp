@@ -33,6 +33,10 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
+        if (!mkart::WriteFile(dir + "/plomek.ico", mkart::EncodeIcon())) {
+            std::fprintf(stderr, "plomek_mkart: cannot write %s/plomek.ico\n", dir.c_str());
+            return 1;
+        }
         if (argc == 3 && !mkart::WriteFile(argv[2], mkart::EncodeBmp(mkart::DrawMockFrame(colours), palette))) {
             std::fprintf(stderr, "plomek_mkart: cannot write %s\n", argv[2]);
             return 1;
