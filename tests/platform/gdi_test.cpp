@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "core/faults.h"
 #include "core/font8x16.h"
 #include "core/surface_dc.h"
 #include "support/bmp_writer.h"
@@ -442,6 +443,33 @@ TEST_F(Gdi, TextOnAThirtyTwoBitSurfaceUsesExactColours)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(s.Xrgb(x, y), ((glyph[y] >> (7 - x)) & 1) ? 0x00C86432u : 0x00010203u) << x << "," << y;
     EXPECT_TRUE(s.OutsideUntouched());
+    plat::CloseSurfaceDC(dc);
+}
+
+}  // namespace
+
+namespace {
+
+// Tests of the game's failure paths arm these; each operation answers with the armed value.
+TEST_F(Gdi, OperationsAnswerWithAnArmedFault)
+{
+    MemoryPicture pic(LoadPicture(Indexed8(1, 1, {0xFF0000}, {0})));
+    Surface s(2, 2);
+    HDC dc = plat::OpenSurfaceDC(s.View());
+    plat::ArmFault({.operation = "CreateCompatibleDC", .subject = "", .result = 0, .count = 1});
+    EXPECT_EQ(CreateCompatibleDC(NULL), nullptr);
+    plat::ArmFault({.operation = "StretchBlt", .subject = "", .result = 0, .count = 1});
+    EXPECT_FALSE(StretchBlt(dc, 0, 0, 1, 1, pic.dc, 0, 0, 1, 1, SRCCOPY));
+    EXPECT_EQ(s.Index(0, 0), kUntouched);
+    plat::ArmFault({.operation = "GetPixel", .subject = "", .result = 0x123, .count = 1});
+    EXPECT_EQ(GetPixel(pic.dc, 0, 0), 0x123u);
+    plat::ArmFault({.operation = "TextOutA", .subject = "", .result = 0, .count = 1});
+    EXPECT_FALSE(TextOutA(dc, 0, 0, "1", 1));
+    EXPECT_EQ(s.Index(0, 0), kUntouched);
+    // Each fault was for one call only.
+    EXPECT_TRUE(StretchBlt(dc, 0, 0, 1, 1, pic.dc, 0, 0, 1, 1, SRCCOPY));
+    EXPECT_EQ(s.Index(0, 0), kRed);
+    EXPECT_EQ(GetPixel(pic.dc, 0, 0), RGB(255, 0, 0));
     plat::CloseSurfaceDC(dc);
 }
 
