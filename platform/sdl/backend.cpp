@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -294,7 +293,6 @@ bool SetMode(int width, int height, std::string& whyNot)
 {
     if (!g_sdl.renderer) {
         whyNot = g_sdl.video ? "there is no window to show the mode in" : "SDL has no display";
-        std::fprintf(stderr, "plomek: the display mode cannot be set: %s\n", whyNot.c_str());
         return false;
     }
     if (width != g_sdl.textureWidth || height != g_sdl.textureHeight) {
@@ -303,8 +301,7 @@ bool SetMode(int width, int height, std::string& whyNot)
                                           width, height);
         if (!g_sdl.texture) {
             whyNot = std::string("SDL cannot make the screen texture: ") + SDL_GetError();
-            std::fprintf(stderr, "plomek: the display mode cannot be set: %s\n", whyNot.c_str());
-            g_sdl.textureWidth = g_sdl.textureHeight = 0;
+                g_sdl.textureWidth = g_sdl.textureHeight = 0;
             return false;
         }
         g_sdl.textureWidth = width;
