@@ -146,6 +146,9 @@ void ReleaseDisplay()
     ReleaseObject(g_pDDSClear);
     ReleaseObject(g_pDDPalette);
     ReleaseObject(g_pDirectDraw);
+    // Both died with their owners above; a stale pointer here would outlive them.
+    g_pDDSBackBuffer = NULL;
+    g_pClipper = NULL;
 }
 
 HRESULT RestoreSurfaces()
