@@ -174,12 +174,16 @@ void KeyEvent(int vk, bool down)
     } else {
         k &= static_cast<BYTE>(~0x80);
     }
-    // Repeat count 1; bit 30 the previous state; bit 31 set for a release.
+    // Repeat count 1; bit 29 while Alt is held; bit 30 the previous state; bit 31 set for a release.
+    // With Alt held, or for Alt itself, keys are system keys, as on Windows.
+    const bool alt = (g_keys[VK_MENU] & 0x80) != 0 || vk == VK_MENU;
     uint32_t bits = 1;
+    if (alt && (g_keys[VK_MENU] & 0x80)) bits |= 1u << 29;
     if (wasDown) bits |= 1u << 30;
     if (!down) bits |= 1u << 31;
+    const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     const HWND target = Find(g_focus) ? g_focus : g_main;
-    if (Find(target)) Post(target, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk), static_cast<LPARAM>(bits));
+    if (Find(target)) Post(target, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(bits));
 }
 
 void HandleEvent(const backend::Event& e, bool sendActivation)
@@ -453,13 +457,17 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return w->proc(hWnd, Msg, wParam, lParam);
 }
 
-LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM, LPARAM lParam)
+LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     Window* w = Find(hWnd);
     if (!w) return 0;
     switch (Msg) {
     case WM_CLOSE:
         DestroyWindow(hWnd);
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 asks the window to close.
+        if (wParam == VK_F1 + 3 && (lParam & (LPARAM{1} << 29))) SendMessageA(hWnd, WM_CLOSE, 0, 0);
         return 0;
     case WM_SETCURSOR:
         // Over the client area a window shows its class's cursor unless its procedure chose otherwise.

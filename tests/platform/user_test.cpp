@@ -223,6 +223,25 @@ TEST_F(User, BackendEventsBecomeMessages)
     EXPECT_EQ(msg.wParam, 7u);
 }
 
+TEST_F(User, AltMakesSystemKeysAndAltF4Closes)
+{
+    HWND h = Create();
+    ShowWindow(h, SW_SHOW);
+    const int f4 = VK_F1 + 3;
+    headless::SetScript(headless::Script().AtMs(0).Hold('A').Release('A').Hold(VK_MENU).Hold(f4));
+    struct Want { UINT message; WPARAM wParam; };
+    const Want want[] = {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, WPARAM(f4)}};
+    MSG msg;
+    for (const auto& w : want) {
+        ASSERT_TRUE(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) << w.wParam;
+        EXPECT_EQ(msg.message, w.message) << w.wParam;
+        EXPECT_EQ(msg.wParam, w.wParam);
+        DispatchMessageA(&msg);
+    }
+    EXPECT_EQ(Count(WM_CLOSE), 1u);
+    EXPECT_EQ(Count(WM_DESTROY), 1u);
+}
+
 TEST_F(User, ActivationThatChangesNothingSendsNothing)
 {
     HWND h = Create();
