@@ -1,0 +1,151 @@
+#include "display_fixture.h"
+
+#include "core/ddraw_hooks.h"
+#include "support/game_harness.h"
+
+#include "game/game.h"
+
+using namespace dtest;
+using harness::InFreshProcess;
+
+namespace {
+
+// What DirectDraw answers first, how often, and what the game must make of it.
+struct RetryCase {
+    const char* name;
+    HRESULT answer;   // DD_OK: nothing armed
+    int times;
+    int calls;        // Flip or Blt calls made
+    bool done;        // the flip counted, or the blit landed
+    bool restored;
+};
+
+const RetryCase kRetries[] = {
+    {"ok", DD_OK, 0, 1, true, false},
+    {"lost", DDERR_SURFACELOST, 1, 1, false, true},
+    {"still drawing", DDERR_WASSTILLDRAWING, 3, 4, true, false},
+    {"other error", DDERR_GENERIC, 1, 1, false, false},
+};
+
+void StartOnTestPictures()
+{
+    headless::Reset();
+    harness::EnterTestPictures();
+    ASSERT_EQ(StartUp(), DD_OK);
+}
+
+}  // namespace
+
+TEST(Flip, EachAnswerOfFlip)
+{
+    for (const RetryCase& c : kRetries) {
+        SCOPED_TRACE(c.name);
+        InFreshProcess([&c] {
+            StartOnTestPictures();
+            g_nFlipCount = 5;
+            g_bBoardDirty = FALSE;
+            const uint64_t presents = headless::Presents();
+            headless::RecordCalls(true);
+            if (c.answer != DD_OK)
+                headless::ArmFault({"Flip", "primary", c.answer, 0, c.times});
+
+            FlipScreen();
+            EXPECT_EQ(CallCount("Flip"), c.calls);
+            EXPECT_EQ(g_nFlipCount, c.done ? 6 : 5);
+            EXPECT_EQ(headless::Presents(), presents + (c.done ? 1 : 0));
+            EXPECT_EQ(headless::WasCalled("Restore", "primary"), c.restored);
+            EXPECT_EQ(g_bBoardDirty, c.restored ? TRUE : FALSE);
+        });
+    }
+}
+
+TEST(Flip, EachAnswerOfABlit)
+{
+    for (const RetryCase& c : kRetries) {
+        SCOPED_TRACE(c.name);
+        InFreshProcess([&c] {
+            StartOnTestPictures();
+            FillPixels(g_pDDSBackBuffer, 0);
+            g_bBoardDirty = FALSE;
+            headless::RecordCalls(true);
+            if (c.answer != DD_OK)
+                headless::ArmFault({"Blt", "backbuffer", c.answer, 0, c.times});
+
+            RECT rc = {0, 0, 640, 480};
+            BltWithRetry(g_pDDSBackBuffer, &rc, g_pDDSBackGround, &rc);
+            EXPECT_EQ(CallCount("Blt"), c.calls);
+            const auto back = Pixels(g_pDDSBackBuffer);
+            ASSERT_FALSE(back.empty());
+            EXPECT_EQ(back[0] == uint8_t(harness::PaletteIndexOf(harness::kBackground)), c.done);
+            EXPECT_EQ(headless::WasCalled("Restore", "primary"), c.restored);
+            EXPECT_EQ(g_bBoardDirty, c.restored ? TRUE : FALSE);
+        });
+    }
+}
+
+TEST(Restore, FrontNotRestorableTouchesNothingElse)
+{
+    InFreshProcess([] {
+        StartOnTestPictures();
+        g_bBoardDirty = FALSE;
+        headless::RecordCalls(true);
+        headless::ArmFault({"Restore", "primary", DDERR_WRONGMODE});
+
+        EXPECT_EQ(RestoreSurfaces(), DDERR_WRONGMODE);
+        for (const auto& call : headless::Calls())
+            EXPECT_TRUE(call.operation == "Restore" && call.subject == "primary")
+                << call.operation << " " << call.subject;
+        EXPECT_FALSE(g_bBoardDirty);
+    });
+}
+
+TEST(Restore, BackgroundNotRestorableKeepsItsPictureButReloadsTheOthers)
+{
+    InFreshProcess([] {
+        StartOnTestPictures();
+        headless::RecordCalls(true);
+        headless::ArmFault({"Restore", "offscreen2", DDERR_OUTOFMEMORY});
+
+        EXPECT_EQ(RestoreSurfaces(), DDERR_OUTOFMEMORY);
+        EXPECT_FALSE(headless::WasCalled("LoadImageA", "back.bmp"));
+        for (const char* file : {"gameover.bmp", "block.bmp", "clear.bmp"})
+            EXPECT_TRUE(headless::WasCalled("LoadImageA", file)) << file;
+        EXPECT_TRUE(headless::WasCalled("Restore", "offscreen1"));  // the board cache
+        EXPECT_TRUE(g_bBoardDirty);
+    });
+}
+
+TEST(Restore, LostSurfacesGetTheirPicturesBack)
+{
+    InFreshProcess([] {
+        StartOnTestPictures();
+        IDirectDrawSurface4* const pictures[] = {g_pDDSBackGround, g_pDDSClear, g_pDDSBlock, g_pDDSBackEnd};
+        std::vector<std::vector<uint8_t>> before;
+        for (IDirectDrawSurface4* pdds : pictures)
+            before.push_back(Pixels(pdds));
+        ASSERT_EQ(before[2][0], uint8_t(harness::PaletteIndexOf(harness::kBlock)));
+
+        plat::ddraw::LoseSurfaces();
+        g_bBoardDirty = FALSE;
+        EXPECT_EQ(RestoreSurfaces(), DD_OK);
+        for (size_t i = 0; i < std::size(pictures); i++)
+            EXPECT_EQ(Pixels(pictures[i]), before[i]) << "picture " << i;
+        EXPECT_TRUE(g_bBoardDirty);
+        EXPECT_EQ(g_pDDSBackBuffer->IsLost(), DD_OK);
+        EXPECT_EQ(g_pDDSOne->IsLost(), DD_OK);
+    });
+}
+
+TEST(Restore, LostFlipRestoresSoTheNextFlipShows)
+{
+    InFreshProcess([] {
+        StartOnTestPictures();
+        plat::ddraw::LoseSurfaces();
+        g_nFlipCount = 0;
+
+        FlipScreen();
+        EXPECT_EQ(g_nFlipCount, 0);
+        FlipScreen();
+        EXPECT_EQ(g_nFlipCount, 1);
+    });
+}
