@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/backend.h"
+#include "core/expand.h"
 #include "headless/headless.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,20 @@ TEST_F(Headless, OnlyTheLastFramesAreKeptWhenAsked)
     PresentFilled(0, grey);
     EXPECT_EQ(headless::Frames().size(), 3u);
     EXPECT_EQ(headless::Presents(), 6u);
+}
+
+TEST_F(Headless, ExpansionFollowsBothPitchesAndStopsWhereTheSourceEnds)
+{
+    std::array<PALETTEENTRY, 256> palette{};
+    palette[1] = {0xAA, 0xBB, 0xCC, 0xFF};  // the flags byte never shows
+    palette[2] = {0x01, 0x02, 0x03, 0};
+    // Three rows of two pixels, four bytes apart, but only two and a half rows present.
+    const std::vector<uint8_t> src = {1, 2, 9, 9, 2, 1, 9, 9, 1};
+    std::vector<uint32_t> dst(3 * 3, 0xDEADBEEF);
+    plat::ExpandPixels(src, 4, 2, 3, plat::ExpandPalette(palette), dst, 3);
+    const std::vector<uint32_t> want = {0xAABBCC, 0x010203, 0xDEADBEEF, 0x010203, 0xAABBCC, 0xDEADBEEF,
+                                        0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF};
+    EXPECT_EQ(dst, want);
 }
 
 TEST_F(Headless, ChecksumsMatchKnownValues)
