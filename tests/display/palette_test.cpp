@@ -1,0 +1,168 @@
+#include "display_fixture.h"
+
+#include <stdlib.h>
+
+#include <array>
+#include <string>
+
+#include "support/bmp_writer.h"
+
+#include "display/bitmap.h"
+
+namespace {
+
+using Entries = std::array<PALETTEENTRY, 256>;
+
+class PaletteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::Reset();
+        LPDIRECTDRAW pdd = NULL;
+        ASSERT_EQ(DirectDrawCreate(NULL, &pdd, NULL), DD_OK);
+        ASSERT_EQ(pdd->QueryInterface(IID_IDirectDraw4, (LPVOID*)&dd_), DD_OK);
+        pdd->Release();
+        char pattern[] = "/tmp/plomek-palette-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ramp_ = Read(NULL);
+    }
+    void TearDown() override
+    {
+        if (dd_)
+            dd_->Release();
+    }
+
+    Entries Read(const char* name)
+    {
+        Entries e{};
+        IDirectDrawPalette* pal = DDPaletteFromBitmap(dd_, name);
+        if (pal == NULL) {
+            ADD_FAILURE() << "no palette";
+            return e;
+        }
+        EXPECT_EQ(pal->GetEntries(0, 0, 256, e.data()), DD_OK);
+        pal->Release();
+        return e;
+    }
+
+    std::string Write(const char* file, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = dir_ + "/" + file;
+        EXPECT_TRUE(testbmp::WriteFile(path, bytes));
+        return path;
+    }
+
+    IDirectDraw4* dd_ = NULL;
+    std::string dir_;
+    Entries ramp_{};
+};
+
+// Bytes after the two headers, all different within any one four-byte entry, none of them 0
+// in the reserved place for long, so an exchange or a lost flag shows.
+uint8_t Tail(size_t k)
+{
+    return uint8_t(k * 37 + 11);
+}
+
+// A file header and a 40-byte info header with the given fields, then `tail` bytes of Tail().
+std::vector<uint8_t> Fixture(uint32_t biSize, uint16_t biBitCount, uint32_t biClrUsed, size_t tail)
+{
+    std::vector<uint8_t> b(54 + tail, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    testbmp::PutU32(b, 2, uint32_t(b.size()));
+    testbmp::PutU32(b, testbmp::kOffBitsAt, 54);
+    testbmp::PutU32(b, testbmp::kInfoSizeAt, biSize);
+    testbmp::PutU32(b, testbmp::kWidthAt, 4);
+    testbmp::PutU32(b, testbmp::kHeightAt, 4);
+    testbmp::PutU16(b, 26, 1);
+    testbmp::PutU16(b, testbmp::kBitCountAt, biBitCount);
+    testbmp::PutU32(b, testbmp::kClrUsedAt, biClrUsed);
+    for (size_t k = 0; k < tail; k++)
+        b[54 + k] = Tail(k);
+    return b;
+}
+
+void ExpectEntry(const PALETTEENTRY& got, BYTE r, BYTE g, BYTE b, BYTE flags, int i)
+{
+    EXPECT_EQ(got.peRed, r) << "entry " << i;
+    EXPECT_EQ(got.peGreen, g) << "entry " << i;
+    EXPECT_EQ(got.peBlue, b) << "entry " << i;
+    EXPECT_EQ(got.peFlags, flags) << "entry " << i;
+}
+
+}  // namespace
+
+TEST_F(PaletteTest, NoNameAndMissingFileGiveTheDefaultRamp)
+{
+    struct Named { int i; BYTE r, g, b; };
+    const Named kNamed[] = {{0, 0, 0, 0},     {255, 255, 255, 255}, {224, 255, 0, 0},   {28, 0, 255, 0},
+                            {3, 0, 0, 255},   {100, 109, 36, 0},    {146, 145, 145, 170}};
+    const std::string missing = dir_ + "/back.bmp";
+    for (const char* name : {(const char*)NULL, missing.c_str()}) {
+        SCOPED_TRACE(name ? name : "NULL");
+        const Entries e = Read(name);
+        for (const Named& n : kNamed)
+            ExpectEntry(e[n.i], n.r, n.g, n.b, 0, n.i);
+    }
+}
+
+TEST_F(PaletteTest, ColourTableOverTheRamp)
+{
+    // Entries below `exchanged` read red, green, blue; the rest hold the file's bytes as they
+    // came, up to where the file ends, and the ramp after that.
+    struct Case {
+        const char* name;
+        uint32_t biSize;
+        uint16_t bits;
+        uint32_t clrUsed;
+        size_t tail;
+        int exchanged;
+    };
+    const Case kCases[] = {
+        {"8-bit, 256 colours", 40, 8, 0, 1024 + 40, 256},
+        {"8-bit, two colours used", 40, 8, 2, 1024, 2},
+        {"8-bit, more colours than entries", 40, 8, 300, 1024, 256},
+        {"4-bit, ends inside the entries", 40, 4, 0, 64 + 500, 16},
+        {"24-bit", 40, 24, 0, 1024, 0},
+        {"124-byte info header", 124, 8, 0, 1024, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("pal.bmp", Fixture(c.biSize, c.bits, c.clrUsed, c.tail));
+        const Entries e = Read(path.c_str());
+        for (int i = 0; i < 256; i++) {
+            const size_t k = size_t(i) * 4;
+            if (i < c.exchanged)
+                ExpectEntry(e[i], Tail(k + 2), Tail(k + 1), Tail(k), Tail(k + 3), i);
+            else if (k + 4 <= c.tail)
+                ExpectEntry(e[i], Tail(k), Tail(k + 1), Tail(k + 2), Tail(k + 3), i);
+            else
+                ExpectEntry(e[i], ramp_[i].peRed, ramp_[i].peGreen, ramp_[i].peBlue, 0, i);
+        }
+    }
+}
+
+TEST_F(PaletteTest, FileEndingInsideTheHeaderFieldsKeepsTheRamp)
+{
+    // Each file claims 40 bytes of header and 8 bits: the fields it lacks must not pass for zeros.
+    struct Case { const char* name; size_t length; };
+    const Case kCases[] = {{"inside biBitCount", 29}, {"inside biClrUsed", 48}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = Fixture(40, 8, 0, 0);
+        bytes.resize(c.length);
+        const std::string path = Write("short.bmp", bytes);
+        const Entries e = Read(path.c_str());
+        for (int i = 0; i < 256; i++)
+            ExpectEntry(e[i], ramp_[i].peRed, ramp_[i].peGreen, ramp_[i].peBlue, 0, i);
+    }
+}
+
+TEST_F(PaletteTest, RefusedPaletteGivesNull)
+{
+    headless::ArmFault({"CreatePalette", "", DDERR_OUTOFMEMORY});
+    EXPECT_EQ(DDPaletteFromBitmap(dd_, NULL), nullptr);
+    EXPECT_EQ(plat::ddraw::CountLiveObjects().palettes, 0);
+}
