@@ -49,11 +49,16 @@ struct State {
     bool cursorShown = true;
 };
 
+void OnDebugLine(std::string_view text);
+
 State& S()
 {
     static State s;
     return s;
 }
+
+// Debug lines are kept from the start, also for a test that never calls Reset.
+const bool g_listening = (plat::SetDebugListener(&OnDebugLine), true);
 
 void Push(Event::Kind kind, int vk = 0)
 {
