@@ -155,6 +155,7 @@ void WINAPI OutputDebugStringA(LPCSTR lpOutputString)
 
 int WINAPI lstrlenA(LPCSTR lpString)
 {
+    if (auto f = InjectedFault("lstrlenA")) return static_cast<int>(*f);
     if (!lpString) return 0;
     const size_t n = std::strlen(lpString);
     return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n);
