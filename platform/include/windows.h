@@ -34,6 +34,7 @@ typedef int32_t        HRESULT;
 typedef uintptr_t      UINT_PTR;
 typedef intptr_t       LONG_PTR;
 typedef uintptr_t      ULONG_PTR;
+typedef uintptr_t      DWORD_PTR;
 typedef uintptr_t      WPARAM;
 typedef intptr_t       LPARAM;
 typedef intptr_t       LRESULT;
@@ -206,6 +207,12 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define RT_BITMAP             MAKEINTRESOURCEA(2)
 #define RT_ICON               MAKEINTRESOURCEA(3)
 #define IDC_ARROW             MAKEINTRESOURCEA(32512)
+
+#define MAKEWORD(a, b)        ((WORD)(((BYTE)(a)) | ((WORD)((BYTE)(b))) << 8))
+#define MAKELONG(a, b)        ((LONG)(((WORD)(a)) | ((DWORD)((WORD)(b))) << 16))
+#define MAKELPARAM(l, h)      ((LPARAM)(DWORD)MAKELONG(l, h))
+#define LOWORD(l)             ((WORD)(((DWORD_PTR)(l)) & 0xffff))
+#define HIWORD(l)             ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
 
 // Colours
 #define RGB(r, g, b)          ((COLORREF)(((BYTE)(r)) | (((WORD)((BYTE)(g))) << 8) | (((DWORD)((BYTE)(b))) << 16)))
