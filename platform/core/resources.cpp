@@ -1,4 +1,4 @@
-#include "core/resources.h"
+#include "resources.h"
 
 #include <cstring>
 

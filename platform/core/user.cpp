@@ -6,11 +6,13 @@
 #include "codepage.h"
 #include "ddraw_hooks.h"
 #include "faults.h"
+#include "resources.h"
 #include "user.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,9 @@ HWND  g_main = nullptr;   // the window the backend shows
 HWND  g_focus = nullptr;
 bool  g_appActive = false;
 
+constexpr int kAppIconId = 101;
 HICON__   g_appIcon{};
+std::optional<IconImage> g_appIconImage;  // what g_appIcon shows
 HICON__   g_arrow{};
 HCURSOR   g_cursor = &g_arrow;  // the arrow, as on a fresh desktop
 
@@ -254,10 +258,17 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass)
 
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
 {
-    // The program's one icon; the image itself is the window's, set when the window opens.
-    if (hInstance && hInstance == GetModuleHandleA(nullptr) && lpIconName == MAKEINTRESOURCEA(101))
-        return &g_appIcon;
-    return nullptr;
+    // Icons are integer resources of the program's own table; it holds one, decoded once.
+    if (!hInstance || hInstance != GetModuleHandleA(nullptr) || !IS_INTRESOURCE(lpIconName)) return nullptr;
+    const int id = static_cast<int>(reinterpret_cast<uintptr_t>(lpIconName));
+    if (id != kAppIconId) return nullptr;
+    if (!g_appIconImage) {
+        const auto bytes = FindProgramResource(id, kIconResource);
+        if (!bytes) return nullptr;
+        g_appIconImage = DecodeIcon(*bytes);
+        if (!g_appIconImage) return nullptr;
+    }
+    return &g_appIcon;
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
@@ -330,6 +341,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
             return FALSE;
         }
         g_main = hWnd;
+        if (g_classes[w->cls].wc.hIcon == &g_appIcon && g_appIconImage)
+            backend::SetWindowIcon(g_appIconImage->argb, g_appIconImage->width, g_appIconImage->height);
     }
     w->visible = true;
     // The backend reports the activation that showing brought; it reaches the window before we return.

@@ -47,6 +47,9 @@ struct State {
     int  windowOpens = 0;
     std::string title;
     bool cursorShown = true;
+    std::vector<uint32_t> icon;
+    int iconWidth = 0;
+    int iconHeight = 0;
 };
 
 void OnDebugLine(std::string_view text);
@@ -249,6 +252,9 @@ bool WindowOpen() { return S().windowOpen; }
 int WindowOpens() { return S().windowOpens; }
 std::string WindowTitle() { return S().title; }
 bool CursorShown() { return S().cursorShown; }
+int WindowIconWidth() { return S().iconWidth; }
+int WindowIconHeight() { return S().iconHeight; }
+std::span<const uint32_t> WindowIcon() { return S().icon; }
 std::span<const plat::WindowRecord> CreatedWindows() { return plat::CreatedWindows(); }
 
 void ArmFault(plat::Fault fault) { plat::ArmFault(std::move(fault)); }
@@ -278,7 +284,12 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
 }
 
 void CloseWindow() { S().windowOpen = false; }
-void SetWindowIcon(std::span<const uint32_t>, int, int) {}
+void SetWindowIcon(std::span<const uint32_t> argb, int width, int height)
+{
+    S().icon.assign(argb.begin(), argb.end());
+    S().iconWidth = width;
+    S().iconHeight = height;
+}
 void ShowCursor(bool show) { S().cursorShown = show; }
 
 bool SetMode(int, int, std::string& whyNot)

@@ -113,6 +113,10 @@ bool     WindowOpen();
 int      WindowOpens();
 std::string WindowTitle();  // UTF-8, of the window last opened
 bool     CursorShown();
+// The window's icon as the layer set it: 0xAARRGGBB, top row first; empty when none was set.
+std::span<const uint32_t> WindowIcon();
+int      WindowIconWidth();
+int      WindowIconHeight();
 std::span<const plat::WindowRecord> CreatedWindows();
 
 // Fault injection and call records of the layer.

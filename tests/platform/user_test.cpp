@@ -3,10 +3,13 @@
 #include <windows.h>
 
 #include "core/codepage.h"
+#include "core/resources.h"
 #include "headless/headless.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -353,8 +356,39 @@ TEST_F(User, ScreenMetricsAndStockHandles)
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 720);
     EXPECT_NE(LoadCursorA(NULL, IDC_ARROW), nullptr);
-    EXPECT_NE(LoadIconA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(101)), nullptr);
+}
+
+TEST_F(User, TheProgramsIconIsResource101AndBecomesTheWindowsIcon)
+{
+    // This test program carries no resources until it is given the game's icon.
+    EXPECT_EQ(LoadIconA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(101)), nullptr);
+
+    std::ifstream file(PLOMEK_DATA_DIR "/plomek.ico", std::ios::binary);
+    const std::vector<uint8_t> ico{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_GT(ico.size(), 100u);
+    const plat::Resource table[] = {{101, plat::kIconResource, ico}};
+    plat::RegisterResources(table);
+
+    const HICON icon = LoadIconA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(101));
+    EXPECT_NE(icon, nullptr);
     EXPECT_EQ(LoadIconA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(102)), nullptr);
+    EXPECT_EQ(LoadIconA(NULL, MAKEINTRESOURCEA(101)), nullptr);
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.hIcon = icon;
+    wc.lpszClassName = "iconic";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND hwnd = CreateWindowExA(0, "iconic", "", WS_POPUP, 0, 0, 640, 480, NULL, NULL, wc.hInstance, NULL);
+    ShowWindow(hwnd, SW_SHOWDEFAULT);
+
+    ASSERT_EQ(headless::WindowIconWidth(), 32);
+    ASSERT_EQ(headless::WindowIconHeight(), 32);
+    const auto argb = headless::WindowIcon();
+    EXPECT_EQ(argb[0] >> 24, 0u) << "the corners show through";
+    EXPECT_EQ(argb[16 * 32 + 16] >> 24, 0xFFu) << "the middle is opaque";
+    plat::RegisterResources({});
 }
 
 TEST_F(User, AClassIsRegisteredOnceAndCopied)
