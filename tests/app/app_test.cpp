@@ -2,10 +2,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <string>
+
 #include "headless/headless.h"
 #include "support/game_harness.h"
 
+#include "app/winmain.h"
 #include "display/display.h"
+#include "game/game.h"
 
 using namespace harness;
 
@@ -22,8 +27,198 @@ TEST(App, FramesRunUntilEscThenTheProgramEndsWithZero)
         EXPECT_TRUE(headless::MessageBoxes().empty());
         EXPECT_GE(headless::Presents(), 30u);
         EXPECT_EQ(g_pDirectDraw, nullptr);
+        EXPECT_FALSE(headless::ModeSet());
         EXPECT_EQ(headless::ModeRestores(), 1);
         ASSERT_FALSE(headless::Frames().empty());
         EXPECT_EQ(headless::Frames().back().Pixel(10, 400), kBackground);
+    });
+}
+
+TEST(App, ClosingTheWindowGivesTheDisplayBackAndEndsWithZero)
+{
+    InFreshProcess([] {
+        headless::Reset();
+        EnterTestPictures();
+        headless::Script s;
+        s.AtFrame(10).Close();
+        headless::SetScript(s);
+
+        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_TRUE(headless::MessageBoxes().empty());
+        EXPECT_EQ(headless::Presents(), 10u) << "the close is handled before another frame";
+        EXPECT_EQ(g_pDirectDraw, nullptr);
+        EXPECT_EQ(g_pDDSFront, nullptr);
+        EXPECT_FALSE(headless::ModeSet());
+        EXPECT_EQ(headless::ModeRestores(), 1);
+        EXPECT_FALSE(headless::WindowOpen());
+    });
+}
+
+namespace {
+uint64_t s_nPresents;
+uint64_t s_nWaits;
+}  // namespace
+
+TEST(App, InTheBackgroundNothingRunsAndTheFirstFrameBackMakesOneFallStep)
+{
+    InFreshProcess([] {
+        headless::Reset();
+        EnterTestPictures();
+        headless::Script s;
+        s.AtFrame(5).Deactivate();
+        s.AtMs(1000).Call([] {
+            s_nPresents = headless::Presents();
+            s_nWaits = headless::Waits();
+            EXPECT_EQ(g_nPieceY, 278);
+        });
+        // Keys pressed and let go while away count for nothing.
+        s.AtMs(1000).Hold(VK_UP).Hold(VK_RIGHT).Hold('J');
+        s.AtMs(2000).Release(VK_UP).Release(VK_RIGHT).Release('J');
+        s.AtMs(60000).Call([] {
+            EXPECT_EQ(headless::Presents(), s_nPresents);
+            EXPECT_GT(headless::Waits(), s_nWaits);
+            EXPECT_EQ(g_nPieceY, 278);
+        });
+        s.AtMs(60000).Activate();
+        // A minute away is worth one fall step, not seventy-five.
+        for (uint64_t frame : {6, 7}) {
+            s.AtFrame(frame).Call([] {
+                EXPECT_GE(headless::Frames().back().tick, 60000u);
+                EXPECT_EQ(g_nPieceY, 262);
+                EXPECT_EQ(g_nPieceX, 264);
+                EXPECT_EQ(g_nScore, 0);
+                EXPECT_EQ(g_nMoveDelay, 70);
+            });
+        }
+        s.AtFrame(8).Hold(VK_ESCAPE);
+        headless::SetScript(s);
+
+        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_GE(headless::Presents(), 8u);
+    });
+}
+
+TEST(App, TheApplicationIsActiveForWParamOneAndTwoOnly)
+{
+    const struct { WPARAM wParam; BOOL bActive; } kCases[] = {
+        {0, FALSE}, {1, TRUE}, {2, TRUE}, {3, FALSE}, {0x101, FALSE}, {~WPARAM(0), FALSE},
+    };
+    for (const auto& c : kCases) {
+        g_bActive = !c.bActive;
+        EXPECT_EQ(GameWndProc(NULL, WM_ACTIVATEAPP, c.wParam, 0), 0);
+        EXPECT_EQ(g_bActive, c.bActive) << c.wParam;
+    }
+}
+
+TEST(App, AStartUpFailureShowsOneBoxRunsNoFrameAndEndsWithZero)
+{
+    const struct { const char* szOperation; const char* szSubject; int64_t result; const char* szText; } kFailures[] = {
+        {"CreateWindowExA", "", 0, NULL},  // no window: no box either
+        {"DirectDrawCreate", "", E_FAIL, "DirectDrawCreate FAILED"},
+        {"SetDisplayMode", "", E_FAIL, "SetDisplayMode FAILED"},
+        {"LoadImageA", "block.bmp", 0, "DDLoadBitmap Block FAILED"},
+        {"CreateClipper", "", E_FAIL, "CreateClipper"},
+    };
+    for (const auto& c : kFailures) {
+        SCOPED_TRACE(c.szOperation);
+        InFreshProcess([&] {
+            headless::Reset();
+            EnterTestPictures();
+            headless::ArmFault({c.szOperation, c.szSubject, c.result, 0, -1});
+
+            EXPECT_EQ(RunWinMain(), 0);
+            if (c.szText == NULL) {
+                EXPECT_TRUE(headless::MessageBoxes().empty());
+            } else {
+                ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+                EXPECT_EQ(headless::MessageBoxes()[0].text, c.szText);
+                EXPECT_EQ(headless::MessageBoxes()[0].caption, kTitleUtf8);
+            }
+            EXPECT_EQ(headless::Presents(), 0u);
+            EXPECT_EQ(g_nNextType, -1) << "no game was set up";
+            EXPECT_EQ(g_pDirectDraw, nullptr);
+            EXPECT_FALSE(headless::ModeSet());
+            EXPECT_FALSE(headless::WindowOpen());
+        });
+    }
+}
+
+namespace {
+
+// A window of the test's own that counts what reaches it and posts itself the next message.
+int      s_nHandled;
+int      s_nHandledDuringFrames;
+uint64_t s_nPresentsAtPost;
+
+LRESULT CALLBACK ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_USER)
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    s_nHandled++;
+    if (headless::Presents() != s_nPresentsAtPost)
+        s_nHandledDuringFrames++;
+    if (s_nHandled < 200)
+        PostMessageA(hwnd, WM_USER, 0, 0);
+    return 0;
+}
+
+void StartProbe()
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = ProbeProc;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.lpszClassName = "probe";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "probe", "", WS_POPUP, 0, 0, 1, 1, NULL, NULL, wc.hInstance, NULL);
+    ASSERT_NE(hwnd, nullptr);
+    s_nPresentsAtPost = headless::Presents();
+    PostMessageA(hwnd, WM_USER, 0, 0);
+    PostMessageA(hwnd, WM_USER, 0, 0);
+}
+
+}  // namespace
+
+TEST(App, NoFrameRunsWhileMessagesKeepArriving)
+{
+    InFreshProcess([] {
+        headless::Reset();
+        EnterTestPictures();
+        headless::Script s;
+        s.AtFrame(3).Call(StartProbe);
+        s.AtFrame(4).Call([] {
+            EXPECT_GE(s_nHandled, 200);
+            EXPECT_EQ(s_nHandledDuringFrames, 0);
+        });
+        s.AtFrame(5).Hold(VK_ESCAPE);
+        headless::SetScript(s);
+
+        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_GE(s_nHandled, 200);
+    });
+}
+
+TEST(App, TheMouseCursorNeverShowsOverTheWindow)
+{
+    InFreshProcess([] {
+        headless::Reset();
+        EnterTestPictures();
+        headless::Script s;
+        s.AtFrame(2).Call([] { EXPECT_FALSE(headless::CursorShown()); });
+        s.AtFrame(3).Deactivate();
+        s.AtMs(5000).Activate();
+        s.AtFrame(5).Call([] { EXPECT_FALSE(headless::CursorShown()); });
+        s.AtFrame(5).Hold(VK_ESCAPE);
+        headless::SetScript(s);
+        ASSERT_TRUE(headless::CursorShown());
+
+        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_FALSE(headless::CursorShown());
+
+        // Whatever showed the arrow, the window hides it again when asked (over the client area,
+        // on a mouse move).
+        SetCursor(LoadCursorA(NULL, IDC_ARROW));
+        ASSERT_TRUE(headless::CursorShown());
+        EXPECT_EQ(GameWndProc(NULL, WM_SETCURSOR, 0, LPARAM(1 | (0x0200 << 16))), TRUE);
+        EXPECT_FALSE(headless::CursorShown());
     });
 }
