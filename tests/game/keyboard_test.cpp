@@ -37,10 +37,13 @@ void Keys(std::initializer_list<int> vks, bool down)
 void Hold(std::initializer_list<int> vks) { Keys(vks, true); }
 void Release(std::initializer_list<int> vks) { Keys(vks, false); }
 
-// A square at the entry position of an empty well, nothing armed.
+// A square at the entry position of an empty well, nothing armed, the delays as at start. Set
+// by hand: the other game tests of this program may have left anything in them.
 void StartPlaying()
 {
     StartEmptyWell();
+    g_nMoveDelay = g_nTurnDelay = 70;
+    g_bGameOver = g_bCleared = FALSE;
     g_nPieceX = 264;
     g_nPieceY = 278;
     g_nPieceType = 5;
@@ -215,6 +218,14 @@ TEST(Keyboard, JAndKTuneBothDelaysWithinTheirLimits)
             Release(c.keys);
         }
         // Released, J keeps only its toggle bit, which is no press.
+        BYTE abKeys[256];
+        ASSERT_TRUE(GetKeyboardState(abKeys));
+        if (abKeys['J'] == 0) {
+            Hold({'J'});
+            Release({'J'});
+            ASSERT_TRUE(GetKeyboardState(abKeys));
+        }
+        ASSERT_EQ(abKeys['J'], 1);
         g_nMoveDelay = g_nTurnDelay = 70;
         PollAt({2000});
         EXPECT_EQ(g_nMoveDelay, 70);
