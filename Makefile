@@ -35,8 +35,8 @@ clean:
 # The same game for Windows, from src/ alone, against the real headers (mingw-w64).
 windows: build
 	@scripts/setup windows
-	@cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-	    -DPLOMEK_ICON_DIR=$(abspath $(BUILD)/data) >/dev/null
+	@test -f build-win/CMakeCache.txt || cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DPLOMEK_ICON_DIR=$(abspath $(BUILD)/data) >/dev/null
 	@cmake --build build-win -j $(JOBS) -- --no-print-directory | grep -vE '^\[ *[0-9]+%\]' || true
 	@mkdir -p build-win/data && cp $(BUILD)/data/*.bmp build-win/data/
 	@echo "build-win/plomek.exe is ready; run it from build-win/data"
