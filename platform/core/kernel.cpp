@@ -35,7 +35,11 @@ bool IsOurFile(HFILE h)
 std::string ResourceSubject(LPCSTR name)
 {
     if (!name) return {};
-    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name));
+    if (IS_INTRESOURCE(name)) {
+        std::string subject = "#";
+        subject += std::to_string(reinterpret_cast<ULONG_PTR>(name));
+        return subject;
+    }
     return name;
 }
 

@@ -25,6 +25,7 @@ struct State {
     size_t   nextFrame = 0;  // the same for frame actions
     std::vector<size_t> timeOrder, frameOrder;
     uint64_t installClock = 0;
+    uint64_t runMs = 0;  // clock the program itself used up since install: frames and waits, not SetTicks
     uint64_t installPresents = 0;
     uint64_t closeSentAt = UINT64_MAX;  // presents + waits when the last limit Close went out
 
@@ -86,7 +87,8 @@ void Perform(const Script::Action& a)
     }
 }
 
-uint64_t SinceInstall() { return S().clock - S().installClock; }
+// A test may set the clock back before the script's start; nothing is due then.
+uint64_t SinceInstall() { return S().clock > S().installClock ? S().clock - S().installClock : 0; }
 uint64_t FramesSinceInstall() { return S().presents - S().installPresents; }
 
 void RunDue()
@@ -112,7 +114,7 @@ void RunDue()
 void CloseIfPastLimits()
 {
     State& s = S();
-    const bool past = SinceInstall() >= s.script.limitMs || FramesSinceInstall() >= s.script.limitFrames;
+    const bool past = s.runMs >= s.script.limitMs || FramesSinceInstall() >= s.script.limitFrames;
     if (!past) return;
     const uint64_t progress = s.presents + s.waits;
     if (s.closeSentAt == progress) return;
@@ -184,6 +186,7 @@ void SetScript(Script script)
     std::stable_sort(s.frameOrder.begin(), s.frameOrder.end(), byTime);
     s.nextTime = s.nextFrame = 0;
     s.installClock = s.clock;
+    s.runMs = 0;
     s.installPresents = s.presents;
     s.closeSentAt = UINT64_MAX;
 }
@@ -345,6 +348,7 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
     }
     ++s.presents;
     s.clock += s.frameStep;
+    s.runMs += s.frameStep;
 }
 
 bool PollEvent(Event& event)
@@ -368,7 +372,9 @@ void WaitEvent()
     // Nothing due: time passes until the next timed action, or the next framed one comes early.
     if (s.nextTime < s.timeOrder.size()) {
         const uint64_t at = s.script.actions[s.timeOrder[s.nextTime]].at;
-        s.clock = std::max(s.clock, s.installClock + at);
+        const uint64_t due = std::max(s.clock, s.installClock + at);
+        s.runMs += due - s.clock;
+        s.clock = due;
         return;
     }
     if (s.nextFrame < s.frameOrder.size()) {

@@ -15,8 +15,19 @@
 
 namespace harness {
 
+// Failed expectations of the running test so far; a child counts only its own.
+static int FailedParts()
+{
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result->total_part_count(); i++)
+        failed += result->GetTestPartResult(i).failed() ? 1 : 0;
+    return failed;
+}
+
 void InFreshProcess(const std::function<void()>& body, int timeoutSeconds)
 {
+    const int failedBefore = FailedParts();
     fflush(stdout);
     fflush(stderr);
     pid_t pid = fork();
@@ -26,7 +37,7 @@ void InFreshProcess(const std::function<void()>& body, int timeoutSeconds)
         body();
         fflush(stdout);
         fflush(stderr);
-        exit(::testing::Test::HasFailure() ? 1 : 0);
+        exit(FailedParts() > failedBefore ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -11,8 +11,9 @@
 
 namespace harness {
 
-// Runs `body` in a child process whose game globals still hold their program-start values; a
-// failed expectation, a crash or a hang there fails the calling test.
+// Runs `body` in a child process, so that what the game does there leaves this process as it was.
+// The child's globals are this process's: their program-start values when each test has a process
+// of its own, as under CTest. A failed expectation, a crash or a hang there fails the calling test.
 void InFreshProcess(const std::function<void()>& body, int timeoutSeconds = 60);
 
 // The colours of the test pictures: each picture is one solid colour of the shared palette, so a
