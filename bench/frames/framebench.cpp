@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include "app/winmain.h"
+#include "display/display.h"
 #include "game/game.h"
 #include "render/frame.h"
 
@@ -58,6 +59,10 @@ int main(int argc, char** argv)
     QueryPerformanceCounter(&liEnd);
     double dCpu = ProcessSeconds() - dCpuStart;
     double dWall = (double)(liEnd.QuadPart - liStart.QuadPart) / (double)liFreq.QuadPart;
+    // Give the display back as Esc does, so the platform is left as it was found.
+    g_pDirectDraw->RestoreDisplayMode();
+    ReleaseDisplay();
+
     printf("%s: %d frames in %.3f s: %.1f frames/s, %.1f us processor time per frame\n", szLabel, nFrames,
            dWall, nFrames / dWall, dCpu * 1e6 / nFrames);
     fflush(stdout);
