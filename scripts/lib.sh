@@ -1,0 +1,43 @@
+# Shared by the scripts that run the real program on a virtual X display. Source it; call
+# lib_start_xvfb first, lib_wine_prefix before running Wine, and lib_cleanup on exit.
+
+lib_work=$(mktemp -d)
+lib_xvfb_pid=""
+
+lib_cleanup() {
+    pkill -f 'plomek(_framebench)?\.exe' 2>/dev/null || true
+    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+    [ -n "$lib_xvfb_pid" ] && kill "$lib_xvfb_pid" 2>/dev/null || true
+    rm -rf "$lib_work"
+}
+
+# A fresh X display of 800 x 600, as DISPLAY.
+lib_start_xvfb() {
+    local display
+    for _ in 1 2 3 4 5; do
+        display=:$((100 + RANDOM % 400))
+        [ -e "/tmp/.X11-unix/X${display#:}" ] && continue
+        Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$lib_work/xvfb.log" 2>&1 &
+        lib_xvfb_pid=$!
+        export DISPLAY=$display
+        for _ in $(seq 50); do
+            xdpyinfo >/dev/null 2>&1 && return 0
+            sleep 0.1
+        done
+        kill "$lib_xvfb_pid" 2>/dev/null || true
+    done
+    echo "no virtual X display could be started" >&2
+    return 1
+}
+
+# A Wine prefix of our own with a 640 x 480 virtual desktop: exclusive 640 x 480 x 8 works inside
+# one. Wine is run with the Japanese locale, so that it reads the title's Shift-JIS bytes as such.
+lib_wine_prefix() {
+    export WINEPREFIX=$lib_work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    lib_wine wineboot -i >/dev/null 2>&1
+    lib_wine wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    lib_wine wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 640x480 /f >/dev/null 2>&1
+    wineserver -w
+}
+
+lib_wine() { LC_ALL=ja_JP.UTF-8 "$@"; }
