@@ -3,7 +3,6 @@
 #include <fstream>
 
 namespace mkart {
-namespace {
 
 void Put16(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -16,8 +15,6 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
-
-}  // namespace
 
 std::vector<uint8_t> EncodeBmp(const Canvas& canvas, const Palette& palette)
 {

@@ -26,18 +26,6 @@ void PutBlock(std::array<std::array<uint8_t, 32>, 32>& px, int x0, int y0)
         }
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 }  // namespace
 
 std::vector<uint8_t> EncodeIcon()
