@@ -22,7 +22,12 @@ struct Display {
         DirectDrawCreate(NULL, &dd1, NULL);
         dd1->QueryInterface(IID_IDirectDraw4, reinterpret_cast<LPVOID*>(&dd));
         dd1->Release();
-        dd->SetCooperativeLevel(reinterpret_cast<HWND>(uintptr_t{0x1000}), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "bench";
+        RegisterClassA(&wc);
+        HWND hwnd = CreateWindowExA(0, "bench", "", WS_POPUP, 0, 0, 640, 480, NULL, NULL, NULL, NULL);
+        dd->SetCooperativeLevel(hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
         dd->SetDisplayMode(640, 480, 8, 0, 0);
         DDSURFACEDESC2 d = {};
         d.dwSize = sizeof(d);

@@ -8,6 +8,7 @@
 #include "ddraw_state.h"
 #include "faults.h"
 #include "surface_dc.h"
+#include "user.h"
 
 #include <algorithm>
 #include <array>
@@ -270,8 +271,7 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND hWnd, DWORD dwFlags)
 {
     if (auto hr = Fault("SetCooperativeLevel")) return *hr;
     if (dwFlags == (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)) {
-        // TODO: ask the window side whether hWnd is a live window; any non-null handle passes for now.
-        if (!hWnd) return DDERR_INVALIDPARAMS;
+        if (!IsLiveWindow(hWnd)) return DDERR_INVALIDPARAMS;
         exclusive_ = true;
         return DD_OK;
     }
@@ -507,8 +507,7 @@ ULONG Clipper::Release()
 HRESULT Clipper::SetHWnd(DWORD dwFlags, HWND hWnd)
 {
     if (auto hr = Fault("SetHWnd")) return *hr;
-    // TODO: ask the window side whether hWnd is a live window; any non-null handle passes for now.
-    if (dwFlags != 0 || !hWnd) return DDERR_INVALIDPARAMS;
+    if (dwFlags != 0 || !IsLiveWindow(hWnd)) return DDERR_INVALIDPARAMS;
     hwnd_ = hWnd;
     return DD_OK;
 }

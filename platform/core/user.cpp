@@ -225,6 +225,11 @@ void ResetWindowState()
     g_cursor = &g_arrow;
 }
 
+bool IsLiveWindow(HWND hWnd)
+{
+    return Find(hWnd) != nullptr;
+}
+
 std::span<const WindowRecord> CreatedWindows()
 {
     return g_created;

@@ -23,6 +23,9 @@ struct WindowRecord {
 };
 std::span<const WindowRecord> CreatedWindows();
 
+// A window that exists now: DirectDraw takes only those.
+bool IsLiveWindow(HWND hWnd);
+
 // Called with every OutputDebugStringA text, besides standard error; null for none.
 void SetDebugListener(void (*listener)(std::string_view text));
 

@@ -19,7 +19,15 @@
 
 namespace {
 
-HWND FakeWindow() { return reinterpret_cast<HWND>(uintptr_t{0x1000}); }
+// A live window of the layer's, as DirectDraw asks for one.
+HWND LiveWindow()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "ddraw-test";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "ddraw-test", "", WS_POPUP, 0, 0, 640, 480, NULL, NULL, NULL, NULL);
+}
 
 // A picture of a surface: one value per pixel, row by row.
 struct Pixels {
@@ -85,7 +93,7 @@ protected:
     // The game's own start: exclusive mode, 640 x 480 x 8, primary with its back buffer.
     void TakeDisplay()
     {
-        ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+        ASSERT_EQ(dd->SetCooperativeLevel(LiveWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
         ASSERT_EQ(dd->SetDisplayMode(640, 480, 8, 0, 0), DD_OK);
         DDSURFACEDESC2 d = {};
         d.dwSize = sizeof(d);
@@ -120,7 +128,7 @@ protected:
     {
         LPDIRECTDRAWCLIPPER c = nullptr;
         EXPECT_EQ(dd->CreateClipper(0, &c, NULL), DD_OK);
-        EXPECT_EQ(c->SetHWnd(0, FakeWindow()), DD_OK);
+        EXPECT_EQ(c->SetHWnd(0, LiveWindow()), DD_OK);
         EXPECT_EQ(s->SetClipper(c), DD_OK);
         return c;
     }
@@ -172,7 +180,7 @@ struct Refusal {
 TEST_F(DirectDrawTest, RefusesWhatItCannotDo)
 {
     const auto exclusive = [](LPDIRECTDRAW4 dd) {
-        return dd->SetCooperativeLevel(FakeWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+        return dd->SetCooperativeLevel(LiveWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
     };
     const auto create = [](LPDIRECTDRAW4 dd, DDSURFACEDESC2 d) {
         LPDIRECTDRAWSURFACE4 s = reinterpret_cast<LPDIRECTDRAWSURFACE4>(uintptr_t{1});
@@ -208,8 +216,27 @@ TEST_F(DirectDrawTest, RefusesWhatItCannotDo)
         {"exclusive without a window",
          [](LPDIRECTDRAW4 dd) { return dd->SetCooperativeLevel(NULL, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN); },
          DDERR_INVALIDPARAMS},
+        {"exclusive for a window that does not exist",
+         [](LPDIRECTDRAW4 dd) {
+             return dd->SetCooperativeLevel(reinterpret_cast<HWND>(uintptr_t{0x1000}), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+         },
+         DDERR_INVALIDPARAMS},
+        {"exclusive for a destroyed window",
+         [](LPDIRECTDRAW4 dd) {
+             HWND gone = LiveWindow();
+             DestroyWindow(gone);
+             return dd->SetCooperativeLevel(gone, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+         },
+         DDERR_INVALIDPARAMS},
+        {"clipper for a window that does not exist",
+         [](LPDIRECTDRAW4 dd) {
+             LPDIRECTDRAWCLIPPER c = nullptr;
+             dd->CreateClipper(0, &c, NULL);
+             return c->SetHWnd(0, reinterpret_cast<HWND>(uintptr_t{0x1000}));
+         },
+         DDERR_INVALIDPARAMS},
         {"exclusive without full screen",
-         [](LPDIRECTDRAW4 dd) { return dd->SetCooperativeLevel(FakeWindow(), DDSCL_EXCLUSIVE); },
+         [](LPDIRECTDRAW4 dd) { return dd->SetCooperativeLevel(LiveWindow(), DDSCL_EXCLUSIVE); },
          DDERR_INVALIDPARAMS},
         {"description of 108 bytes",
          [&](LPDIRECTDRAW4 dd) {
@@ -513,7 +540,7 @@ TEST_F(DirectDrawTest, FlipPresentsTheFrontThroughThePalette)
 
 TEST_F(DirectDrawTest, TheModeGoesThroughTheBackend)
 {
-    ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(dd->SetCooperativeLevel(LiveWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
     headless::FailSetMode("no display here");
     EXPECT_EQ(dd->SetDisplayMode(640, 480, 8, 0, 0), DDERR_GENERIC);
     EXPECT_FALSE(headless::ModeSet());
