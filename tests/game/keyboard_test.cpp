@@ -220,12 +220,12 @@ TEST(Keyboard, JAndKTuneBothDelaysWithinTheirLimits)
         // Released, J keeps only its toggle bit, which is no press.
         BYTE abKeys[256];
         ASSERT_TRUE(GetKeyboardState(abKeys));
-        if (abKeys['J'] == 0) {
+        if (abKeys[0x4A] == 0) {
             Hold({'J'});
             Release({'J'});
             ASSERT_TRUE(GetKeyboardState(abKeys));
         }
-        ASSERT_EQ(abKeys['J'], 1);
+        ASSERT_EQ(abKeys[0x4A], 1);
         g_nMoveDelay = g_nTurnDelay = 70;
         PollAt({2000});
         EXPECT_EQ(g_nMoveDelay, 70);
