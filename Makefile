@@ -5,7 +5,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup build run test bench windows clean
+.PHONY: all setup build game run test bench windows clean
 
 all: build
 
@@ -19,7 +19,12 @@ build: setup $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory | grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true
 	@test -x $(BUILD)/plomek
 
-run: build
+# Only the game and its pictures: a player need not wait for the tests to build.
+game: setup $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target plomek -- --no-print-directory | grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true
+	@test -x $(BUILD)/plomek
+
+run: game
 	@cd $(BUILD)/data && exec ../plomek
 
 test: SETUP_GROUPS = test

@@ -80,6 +80,16 @@ bool EnsureVideo(std::string& whyNot)
         whyNot = std::string("SDL cannot open a display: ") + SDL_GetError();
         return false;
     }
+    // SDL falls back on a driver that shows nothing when it finds no display; a player would
+    // then face a game running where nobody can see it. Only an explicit request gets one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (invisible && !(asked && std::strcmp(asked, driver) == 0)) {
+        SDL_Quit();
+        whyNot = "no display was found (is DISPLAY or WAYLAND_DISPLAY set?); SDL_VIDEODRIVER=offscreen runs without one";
+        return false;
+    }
     g_sdl.video = true;
     return true;
 }
