@@ -41,3 +41,15 @@ lib_wine_prefix() {
 }
 
 lib_wine() { LC_ALL=ja_JP.UTF-8 "$@"; }
+
+# Waits up to $2 seconds for process $1 to end, and returns its exit code (124 if it did not end).
+lib_wait_exit() {
+    for _ in $(seq $(($2 * 10))); do
+        if ! kill -0 "$1" 2>/dev/null; then
+            wait "$1" && return 0 || return $?
+        fi
+        sleep 0.1
+    done
+    echo "the game did not end within $2 s" >&2
+    return 124
+}

@@ -18,18 +18,13 @@ constexpr uint8_t kGreen = 28;
 constexpr uint8_t kBlue = 3;
 constexpr uint8_t kWhite = 255;
 
-class BitmapTest : public ::testing::Test {
+class BitmapTest : public DirectDrawFixture {
 protected:
     void SetUp() override
     {
-        headless::Reset();
-        LPDIRECTDRAW pdd = NULL;
-        ASSERT_EQ(DirectDrawCreate(NULL, &pdd, NULL), DD_OK);
-        ASSERT_EQ(pdd->QueryInterface(IID_IDirectDraw4, (LPVOID*)&dd_), DD_OK);
-        pdd->Release();
-        char pattern[] = "/tmp/plomek-bitmap-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        DirectDrawFixture::SetUp();
+        if (HasFatalFailure())
+            return;
 
         // Four quarters in four colours: a stretch that misses a quarter or an edge shows.
         testbmp::Picture quarters;
@@ -39,11 +34,6 @@ protected:
         quarters.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
         quartersPath_ = dir_ + "/quarters.bmp";
         ASSERT_TRUE(testbmp::WriteFile(quartersPath_, testbmp::Build(quarters)));
-    }
-    void TearDown() override
-    {
-        if (dd_)
-            dd_->Release();
     }
 
     IDirectDrawSurface4* Surface(DWORD width, DWORD height, DWORD bits = 8)
@@ -78,8 +68,6 @@ protected:
         return pdds;
     }
 
-    IDirectDraw4* dd_ = NULL;
-    std::string dir_;
     std::string quartersPath_;
 };
 

@@ -6,8 +6,11 @@
 #include <windows.h>
 #include <ddraw.h>
 
+#include <stdlib.h>
+
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/ddraw_state.h"
@@ -79,5 +82,29 @@ inline void FillPixels(IDirectDrawSurface4* pdds, uint8_t value)
         std::memset(p + size_t(y) * ddsd.lPitch, value, ddsd.dwWidth * (ddsd.ddpfPixelFormat.dwRGBBitCount / 8));
     pdds->Unlock(NULL);
 }
+
+// A DirectDraw object of its own and an empty folder for fixtures, for tests of the picture routines.
+class DirectDrawFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::Reset();
+        LPDIRECTDRAW pdd = NULL;
+        ASSERT_EQ(DirectDrawCreate(NULL, &pdd, NULL), DD_OK);
+        ASSERT_EQ(pdd->QueryInterface(IID_IDirectDraw4, (LPVOID*)&dd_), DD_OK);
+        pdd->Release();
+        char pattern[] = "/tmp/plomek-display-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override
+    {
+        if (dd_)
+            dd_->Release();
+    }
+
+    IDirectDraw4* dd_ = NULL;
+    std::string dir_;
+};
 
 }  // namespace dtest

@@ -13,24 +13,14 @@ namespace {
 
 using Entries = std::array<PALETTEENTRY, 256>;
 
-class PaletteTest : public ::testing::Test {
+class PaletteTest : public dtest::DirectDrawFixture {
 protected:
     void SetUp() override
     {
-        headless::Reset();
-        LPDIRECTDRAW pdd = NULL;
-        ASSERT_EQ(DirectDrawCreate(NULL, &pdd, NULL), DD_OK);
-        ASSERT_EQ(pdd->QueryInterface(IID_IDirectDraw4, (LPVOID*)&dd_), DD_OK);
-        pdd->Release();
-        char pattern[] = "/tmp/plomek-palette-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        DirectDrawFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ramp_ = Read(NULL);
-    }
-    void TearDown() override
-    {
-        if (dd_)
-            dd_->Release();
     }
 
     Entries Read(const char* name)
@@ -53,8 +43,6 @@ protected:
         return path;
     }
 
-    IDirectDraw4* dd_ = NULL;
-    std::string dir_;
     Entries ramp_{};
 };
 
