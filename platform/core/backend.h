@@ -27,9 +27,19 @@ bool SetMode(int width, int height, std::string& whyNot);
 void RestoreMode();
 void ScreenSize(int& width, int& height);
 
-// Shows one 8-bit frame through its palette; waits for the display where the backend paces.
+// Rows [top, bottom) of a frame; empty when top >= bottom.
+struct Rows {
+    int top = 0;
+    int bottom = 0;
+    bool Empty() const { return top >= bottom; }
+};
+
+// Shows one 8-bit frame through its palette, once per flip. `changed` holds every row that differs
+// from the frame presented before (all of them after a palette change, a mode set or a restore;
+// none when the flip changed nothing); the backend may redraw more, after an exposure say. It
+// keeps the display's pace either way, where it paces at all.
 void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
-             std::span<const PALETTEENTRY, 256> palette);
+             std::span<const PALETTEENTRY, 256> palette, Rows changed);
 
 bool     PollEvent(Event& event);  // one waiting event, or false
 void     WaitEvent();              // sleeps until an event comes; no processor time meanwhile

@@ -724,7 +724,8 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFl
     if (lost_ || back_->lost_) return DDERR_SURFACELOST;
     if (Busy() || back_->Busy()) return DDERR_SURFACEBUSY;
     pixels_.swap(back_->pixels_);
-    backend::Present(pixels_, pitch_, width_, height_, palette_ ? palette_->Entries() : kDefaultPalette);
+    backend::Present(pixels_, pitch_, width_, height_, palette_ ? palette_->Entries() : kDefaultPalette,
+                     backend::Rows{0, height_});
     return DD_OK;
 }
 

@@ -321,7 +321,7 @@ void ScreenSize(int& width, int& height)
 }
 
 void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
-             std::span<const PALETTEENTRY, 256> palette)
+             std::span<const PALETTEENTRY, 256> palette, Rows /*changed*/)
 {
     auto& s = S();
     if (s.capture && width > 0 && height > 0 && pitch >= width) {

@@ -340,7 +340,7 @@ void ScreenSize(int& width, int& height)
 }
 
 void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
-             std::span<const PALETTEENTRY, 256> palette)
+             std::span<const PALETTEENTRY, 256> palette, Rows /*changed*/)
 {
     if (!g_sdl.renderer) return;
     if (!g_sdl.texture || width != g_sdl.textureWidth || height != g_sdl.textureHeight) {

@@ -31,7 +31,7 @@ void PresentFilled(uint8_t index, const std::array<PALETTEENTRY, 256>& palette)
 {
     static std::vector<uint8_t> pixels;
     pixels.assign(640 * 480, index);
-    plat::backend::Present(pixels, 640, 640, 480, palette);
+    plat::backend::Present(pixels, 640, 640, 480, palette, {0, 480});
 }
 
 std::vector<Event> Drain()
@@ -151,7 +151,7 @@ TEST_F(Headless, FramesKeepPixelsPaletteAndTick)
     pixels[479 * 700 + 639] = 7;
     pixels[479 * 700 + 640] = 9;  // past the visible row: not part of the frame
     headless::SetTicks(5);
-    plat::backend::Present(pixels, 700, 640, 480, palette);
+    plat::backend::Present(pixels, 700, 640, 480, palette, {0, 480});
     ASSERT_EQ(headless::Frames().size(), 1u);
     const auto& f = headless::Frames().back();
     EXPECT_EQ(f.index, 0u);
@@ -209,7 +209,7 @@ TEST_F(Headless, SavedFramesArePngFiles)
     auto palette = Grey();
     palette[1] = {255, 0, 0, 0};
     std::vector<uint8_t> pixels(640 * 480, 1);
-    plat::backend::Present(pixels, 640, 640, 480, palette);
+    plat::backend::Present(pixels, 640, 640, 480, palette, {0, 480});
     const std::string path = ::testing::TempDir() + "headless_" + std::to_string(::getpid()) + ".png";
     ASSERT_TRUE(headless::Frames().back().SavePng(path));
     std::ifstream in(path, std::ios::binary);
