@@ -2,6 +2,8 @@
 // can make the decoder say no but never read or write outside its buffers.
 #include "core/bmp.h"
 
+#include "core/pixels.h"
+
 #include <cstring>
 #include <fstream>
 
@@ -125,12 +127,6 @@ bool ReadColourTable(const Reader& r, const Header& h, Image& image)
     return true;
 }
 
-void PutNibble(uint8_t* row, int x, uint8_t value)
-{
-    uint8_t& b = row[x >> 1];
-    b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (value & 0x0F)) : static_cast<uint8_t>((b & 0x0F) | (value << 4));
-}
-
 // RLE8 and RLE4 streams, bottom row first as stored. A run or delta that leaves the picture, or an
 // instruction cut off by the end of the file, rejects the whole picture.
 bool DecodeRle(const Reader& r, size_t offset, Image& image, bool four)
@@ -151,7 +147,7 @@ bool DecodeRle(const Reader& r, size_t offset, Image& image, bool four)
             uint8_t* dst = row(y);
             for (int i = 0; i < count; ++i, ++x) {
                 if (four)
-                    PutNibble(dst, x, (i & 1) ? (value & 0x0F) : (value >> 4));
+                    WritePixel<4>(dst, x, (i & 1) ? (value & 0x0F) : (value >> 4));
                 else
                     dst[x] = value;
             }
@@ -182,7 +178,7 @@ bool DecodeRle(const Reader& r, size_t offset, Image& image, bool four)
             const uint8_t* src = r.At(p);
             for (int i = 0; i < n; ++i, ++x) {
                 if (four)
-                    PutNibble(dst, x, (i & 1) ? (src[i >> 1] & 0x0F) : (src[i >> 1] >> 4));
+                    WritePixel<4>(dst, x, (i & 1) ? (src[i >> 1] & 0x0F) : (src[i >> 1] >> 4));
                 else
                     dst[x] = src[i];
             }
@@ -190,28 +186,6 @@ bool DecodeRle(const Reader& r, size_t offset, Image& image, bool four)
             break;
         }
         }
-    }
-}
-
-uint32_t IndexAt(const uint8_t* row, int x, int bits)
-{
-    switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
-    default: return row[x];
-    }
-}
-
-void PutIndex(uint8_t* row, int x, int bits, uint32_t value)
-{
-    switch (bits) {
-    case 1: {
-        const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
-        row[x >> 3] = static_cast<uint8_t>(value ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
-        break;
-    }
-    case 4: PutNibble(row, x, static_cast<uint8_t>(value)); break;
-    default: row[x] = static_cast<uint8_t>(value); break;
     }
 }
 
@@ -279,16 +253,16 @@ std::optional<Image> Scaled(const Image& image, int width, int height)
     out.pixels.assign(static_cast<size_t>(out.stride) * static_cast<size_t>(height), 0);
     const int bytesPerPixel = image.bitsPerPixel / 8;
     for (int y = 0; y < height; ++y) {
-        const int sy = static_cast<int>((2 * static_cast<int64_t>(y) + 1) * image.height / (2 * int64_t{height}));
+        const int sy = static_cast<int>(NearestSource(y, image.height, height));
         const uint8_t* src = image.Row(sy);
         uint8_t* dst = out.Row(y);
         for (int x = 0; x < width; ++x) {
-            const int sx = static_cast<int>((2 * static_cast<int64_t>(x) + 1) * image.width / (2 * int64_t{width}));
+            const int sx = static_cast<int>(NearestSource(x, image.width, width));
             if (bytesPerPixel >= 3)
                 std::memcpy(dst + static_cast<size_t>(x) * bytesPerPixel, src + static_cast<size_t>(sx) * bytesPerPixel,
                             bytesPerPixel);
             else
-                PutIndex(dst, x, image.bitsPerPixel, IndexAt(src, sx, image.bitsPerPixel));
+                WritePixel(dst, x, image.bitsPerPixel, ReadPixel(src, sx, image.bitsPerPixel));
         }
     }
     return out;

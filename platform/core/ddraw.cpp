@@ -7,6 +7,7 @@
 #include "ddraw_hooks.h"
 #include "ddraw_state.h"
 #include "faults.h"
+#include "pixels.h"
 #include "surface_dc.h"
 #include "user.h"
 
@@ -36,21 +37,7 @@ constexpr int kModeHeight = 480;
 constexpr int kModeBits = 8;
 constexpr DWORD kMaxSide = 16384;  // keeps pitch * height well inside size_t and int
 
-using Palette256 = std::array<PALETTEENTRY, 256>;
-
-// What the screen shows without a palette: 3 bits red, 3 green, 2 blue.
-Palette256 MakeDefaultPalette()
-{
-    Palette256 p{};
-    for (int i = 0; i < 256; ++i) {
-        p[i].peRed = static_cast<BYTE>(((i >> 5) & 7) * 255 / 7);
-        p[i].peGreen = static_cast<BYTE>(((i >> 2) & 7) * 255 / 7);
-        p[i].peBlue = static_cast<BYTE>((i & 3) * 255 / 3);
-        p[i].peFlags = 0;
-    }
-    return p;
-}
-const Palette256 kDefaultPalette = MakeDefaultPalette();
+const Palette256& kDefaultPalette = DefaultRamp();
 
 // Rectangles in 64 bits: a RECT's LONG corners can be anything the caller passes.
 struct Box {
@@ -652,35 +639,17 @@ HRESULT CopyRect(Surface& dst, const Box& dstBox, const Box& clip, const Surface
         return DD_OK;
     }
 
-    // Destination pixel X takes source pixel left + (X - dstLeft) * sw / dw, stepped without division.
+    // Destination pixel X takes source pixel left + NearestSource(X - dstLeft, sw, dw).
     const int64_t x0 = clip.left - dstBox.left;
-    const int64_t qStart = x0 * sw / dw, rStart = x0 * sw % dw;
-    const int64_t qStep = sw / dw, rStep = sw % dw;
     for (int64_t y = clip.top; y < clip.bottom; ++y) {
-        const int64_t sy = srcBox.top + (y - dstBox.top) * sh / dh;
+        const int64_t sy = srcBox.top + NearestSource(y - dstBox.top, sh, dh);
         const uint8_t* srow = sbase + sy * src.pitch_ + srcBox.left * bpp;
         uint8_t* drow = dbase + y * dst.pitch_ + clip.left * bpp;
-        int64_t q = qStart, r = rStart;
+        NearestSteps column(x0, sw, dw);
         if (bpp == 1) {
-            for (int64_t x = 0; x < cols; ++x) {
-                drow[x] = srow[q];
-                q += qStep;
-                r += rStep;
-                if (r >= dw) {
-                    r -= dw;
-                    ++q;
-                }
-            }
+            for (int64_t x = 0; x < cols; ++x, column.Next()) drow[x] = srow[column.Source()];
         } else {
-            for (int64_t x = 0; x < cols; ++x) {
-                std::memcpy(drow + x * 4, srow + q * 4, 4);
-                q += qStep;
-                r += rStep;
-                if (r >= dw) {
-                    r -= dw;
-                    ++q;
-                }
-            }
+            for (int64_t x = 0; x < cols; ++x, column.Next()) std::memcpy(drow + x * 4, srow + column.Source() * 4, 4);
         }
     }
     return DD_OK;

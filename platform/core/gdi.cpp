@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include "core/bmp.h"
+#include "core/expand.h"
 #include "core/faults.h"
 #include "core/font8x16.h"
+#include "core/pixels.h"
 #include "core/surface_dc.h"
 
 #include <algorithm>
@@ -26,12 +28,6 @@ constexpr int kIndexBits = 20;
 constexpr uint32_t kMaxSlots = 1u << kIndexBits;
 constexpr int kStockCount = 20;  // WHITE_BRUSH .. DC_PEN
 constexpr int kWhiteBrush = 0;
-
-// Colours inside the layer are 0x00RRGGBB; COLORREF (0x00BBGGRR) only at the API.
-uint32_t RgbOf(COLORREF c) { return (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu); }
-COLORREF ColorRefOf(uint32_t rgb) { return (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu); }
-uint32_t RgbOf(const RGBQUAD& q) { return uint32_t{q.rgbRed} << 16 | uint32_t{q.rgbGreen} << 8 | q.rgbBlue; }
-uint32_t RgbOf(const PALETTEENTRY& e) { return uint32_t{e.peRed} << 16 | uint32_t{e.peGreen} << 8 | e.peBlue; }
 
 uint32_t Distance(uint32_t a, uint32_t b)
 {
@@ -54,24 +50,13 @@ uint8_t NearestIndex(int count, uint32_t rgb, ColourAt colourAt)
     return static_cast<uint8_t>(bestIndex);
 }
 
-std::array<PALETTEENTRY, 256> DefaultPalette()
-{
-    // The same 3-3-2 ramp the game builds its palette over, so a fresh display and a game that
-    // has not loaded a palette yet agree.
-    std::array<PALETTEENTRY, 256> p{};
-    for (int i = 0; i < 256; ++i)
-        p[i] = PALETTEENTRY{static_cast<BYTE>(((i >> 5) & 7) * 255 / 7), static_cast<BYTE>(((i >> 2) & 7) * 255 / 7),
-                            static_cast<BYTE>((i & 3) * 255 / 3), 0};
-    return p;
-}
-
 // Matches colours to the display palette. Colour space is cut into 16 x 16 x 16 boxes; the first
 // colour that falls in a box lists the few entries that can be nearest to anything in it, so a
 // search looks at those only. Results are cached by colour too. Both are dropped when the
 // palette changes, cheaply, by a generation count.
 class DisplayMatcher {
 public:
-    DisplayMatcher() : palette_(DefaultPalette()) {}
+    DisplayMatcher() : palette_(DefaultRamp()) {}
 
     std::span<const PALETTEENTRY, 256> Palette() const { return palette_; }
 
@@ -79,7 +64,7 @@ public:
     {
         bool same = true;
         for (size_t i = 0; i < 256 && same; ++i)
-            same = RgbOf(entries[i]) == RgbOf(palette_[i]) && entries[i].peFlags == palette_[i].peFlags;
+            same = PaletteColour(entries[i]) == PaletteColour(palette_[i]) && entries[i].peFlags == palette_[i].peFlags;
         if (same) return;
         std::copy(entries.begin(), entries.end(), palette_.begin());
         if (++generation_ == kGenerations) {
@@ -356,29 +341,16 @@ std::optional<Canvas> CanvasOf(HDC dc)
     return std::nullopt;
 }
 
-uint32_t IndexAt(const uint8_t* row, int x, int bpp)
-{
-    switch (bpp) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
-    default: return row[x];
-    }
-}
-
 uint32_t TableColour(const Canvas& c, uint32_t index)
 {
-    if (c.table == nullptr) return RgbOf(S().matcher.Palette()[index & 0xFF]);
+    if (c.table == nullptr) return PaletteColour(S().matcher.Palette()[index & 0xFF]);
     return static_cast<int>(index) < c.tableSize ? RgbOf(c.table[index]) : 0;
 }
 
 uint32_t ColourAt(const Canvas& c, int x, int y)
 {
-    const uint8_t* row = c.Row(y);
-    switch (c.bpp) {
-    case 24: return uint32_t{row[3 * x + 2]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x];
-    case 32: return uint32_t{row[4 * x + 2]} << 16 | uint32_t{row[4 * x + 1]} << 8 | row[4 * x];
-    default: return TableColour(c, IndexAt(row, x, c.bpp));
-    }
+    const uint32_t value = ReadPixel(c.Row(y), x, c.bpp);
+    return c.Indexed() ? TableColour(c, value) : value;
 }
 
 // The value that stands for `rgb` in a canvas: an index for indexed ones, the colour otherwise.
@@ -389,60 +361,9 @@ uint32_t ValueFor(const Canvas& c, uint32_t rgb)
     return NearestIndex(c.tableSize, rgb, [&](int i) { return RgbOf(c.table[i]); });
 }
 
-template <int Bpp>
-void Put(uint8_t* row, int x, uint32_t value)
-{
-    if constexpr (Bpp == 1) {
-        const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
-        row[x >> 3] = static_cast<uint8_t>((value & 1) ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
-    } else if constexpr (Bpp == 4) {
-        uint8_t& b = row[x >> 1];
-        b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (value & 0x0F)) : static_cast<uint8_t>((b & 0x0F) | (value << 4));
-    } else if constexpr (Bpp == 8) {
-        row[x] = static_cast<uint8_t>(value);
-    } else if constexpr (Bpp == 24) {
-        row[3 * x] = static_cast<uint8_t>(value);
-        row[3 * x + 1] = static_cast<uint8_t>(value >> 8);
-        row[3 * x + 2] = static_cast<uint8_t>(value >> 16);
-    } else {
-        const uint32_t v = value & 0x00FFFFFFu;
-        std::memcpy(row + 4 * x, &v, 4);
-    }
-}
-
-template <int Bpp>
-uint32_t Get(const uint8_t* row, int x)
-{
-    if constexpr (Bpp == 1) return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    else if constexpr (Bpp == 4) return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
-    else if constexpr (Bpp == 8) return row[x];
-    else if constexpr (Bpp == 24) return uint32_t{row[3 * x + 2]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x];
-    else return uint32_t{row[4 * x + 2]} << 16 | uint32_t{row[4 * x + 1]} << 8 | row[4 * x];
-}
-
 void PutValue(const Canvas& c, int x, int y, uint32_t value)
 {
-    uint8_t* row = c.Row(y);
-    switch (c.bpp) {
-    case 1: Put<1>(row, x, value); break;
-    case 4: Put<4>(row, x, value); break;
-    case 8: Put<8>(row, x, value); break;
-    case 24: Put<24>(row, x, value); break;
-    default: Put<32>(row, x, value); break;
-    }
-}
-
-template <class F>
-bool WithBpp(int bpp, F&& f)
-{
-    switch (bpp) {
-    case 1: f(std::integral_constant<int, 1>{}); return true;
-    case 4: f(std::integral_constant<int, 4>{}); return true;
-    case 8: f(std::integral_constant<int, 8>{}); return true;
-    case 24: f(std::integral_constant<int, 24>{}); return true;
-    case 32: f(std::integral_constant<int, 32>{}); return true;
-    default: return false;
-    }
+    WritePixel(c.Row(y), x, c.bpp, value);
 }
 
 // One destination row span after another; `columns` holds the source column of each destination
@@ -460,7 +381,7 @@ void CopyRows(const Canvas& dst, const Canvas& src, const Span2D& a, const int* 
 {
     for (int dy = a.dstY0; dy < a.dstY1; ++dy) {
         const int64_t i = dy - a.y;
-        int64_t j = (2 * i + 1) * a.sh / (2 * a.h);
+        int64_t j = NearestSource(i, a.sh, a.h);
         if (a.flipY) j = a.sh - 1 - j;
         const int64_t sy = a.sy + j;
         if (sy < 0 || sy >= src.height) continue;
@@ -469,7 +390,7 @@ void CopyRows(const Canvas& dst, const Canvas& src, const Span2D& a, const int* 
         for (int dx = a.dstX0; dx < a.dstX1; ++dx) {
             const int sx = columns[dx - a.dstX0];
             if (sx < 0) continue;
-            Put<DB>(out, dx, map(Get<SB>(in, sx)));
+            WritePixel<DB>(out, dx, map(ReadPixel<SB>(in, sx)));
         }
     }
 }
@@ -637,7 +558,7 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     if (columns.size() < static_cast<size_t>(a.dstX1 - a.dstX0)) columns.resize(static_cast<size_t>(a.dstX1 - a.dstX0));
     for (int dx = a.dstX0; dx < a.dstX1; ++dx) {
         const int64_t i = dx - a.x;
-        int64_t j = (2 * i + 1) * a.sw / (2 * a.w);
+        int64_t j = NearestSource(i, a.sw, a.w);
         if (a.flipX) j = a.sw - 1 - j;
         const int64_t sx = a.sx + j;
         columns[dx - a.dstX0] = (sx < 0 || sx >= src->width) ? -1 : static_cast<int>(sx);
