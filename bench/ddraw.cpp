@@ -3,6 +3,7 @@
 #include <ddraw.h>
 
 #include "headless/headless.h"
+#include "support/fresh_start.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,7 @@ struct Display {
 
     Display()
     {
-        headless::Reset();
+        harness::FreshStart();
         headless::CaptureFrames(false);  // the frame records are the test backend's cost, not ours
         LPDIRECTDRAW dd1 = nullptr;
         DirectDrawCreate(NULL, &dd1, NULL);
@@ -43,7 +44,7 @@ struct Display {
     ~Display()
     {
         dd->Release();
-        headless::Reset();
+        harness::FreshStart();
     }
 
     LPDIRECTDRAWSURFACE4 Offscreen(DWORD w, DWORD h)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "headless/headless.h"
+#include "support/fresh_start.h"
 
 #include "app/winmain.h"
 #include "display/display.h"
@@ -26,7 +27,7 @@ void StartGame()
     if (s_bStarted)
         return;
     s_bStarted = true;
-    headless::Reset();
+    harness::FreshStart();
     headless::CaptureFrames(false);
     headless::Script s;
     s.Limits(UINT64_MAX, UINT64_MAX);

@@ -4,6 +4,7 @@
 #include <ddraw.h>
 
 #include "headless/headless.h"
+#include "support/fresh_start.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,7 @@ const char* const kPictures[] = {"back.bmp", "clear.bmp", "block.bmp", "gameover
 bool DisplayReady()
 {
     static const bool ready = [] {
-        headless::Reset();
+        harness::FreshStart();
         headless::CaptureFrames(false);
         if (chdir(PLOMEK_DATA_DIR) != 0)
             return false;

@@ -4,6 +4,7 @@
 
 #include "core/expand.h"
 #include "headless/headless.h"
+#include "support/fresh_start.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +32,7 @@ BENCHMARK(BM_ExpandFrame);
 
 void BM_PeekEmptyQueue(benchmark::State& state)
 {
-    headless::Reset();
+    harness::FreshStart();
     MSG msg;
     for (auto _ : state) benchmark::DoNotOptimize(PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE));
 }

@@ -12,7 +12,8 @@
 namespace plat::backend {
 
 struct Event {
-    enum Kind { Activate, Deactivate, Close, KeyDown, KeyUp } kind = Activate;
+    // DisplayLost: the display was taken away (a mode change, another program); every surface is lost.
+    enum Kind { Activate, Deactivate, Close, KeyDown, KeyUp, DisplayLost } kind = Activate;
     int vk = 0;  // virtual-key code for KeyDown and KeyUp
 };
 

@@ -3,13 +3,12 @@
 // recovery path runs here exactly as it would on a display that was taken away.
 #include <ddraw.h>
 
-#include "backend.h"
-#include "ddraw_hooks.h"
-#include "ddraw_state.h"
-#include "faults.h"
-#include "pixels.h"
-#include "surface_dc.h"
-#include "user.h"
+#include "core/backend.h"
+#include "core/ddraw_state.h"
+#include "core/pixels.h"
+#include "core/surface_dc.h"
+#include "core/testing.h"
+#include "core/user.h"
 
 #include <algorithm>
 #include <array>

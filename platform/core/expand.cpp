@@ -1,4 +1,4 @@
-#include "expand.h"
+#include "core/expand.h"
 
 #include <cstddef>
 

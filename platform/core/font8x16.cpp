@@ -1,4 +1,4 @@
-#include "font8x16.h"
+#include "core/font8x16.h"
 
 #include <array>
 #include <string_view>

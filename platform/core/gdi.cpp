@@ -5,7 +5,7 @@
 
 #include "core/bmp.h"
 #include "core/expand.h"
-#include "core/faults.h"
+#include "core/testing.h"
 #include "core/font8x16.h"
 #include "core/pixels.h"
 #include "core/surface_dc.h"

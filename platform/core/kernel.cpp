@@ -2,9 +2,9 @@
 // read-only files and the debugger's output.
 #include <windows.h>
 
-#include "backend.h"
-#include "faults.h"
-#include "user.h"
+#include "core/backend.h"
+#include "core/kernel.h"
+#include "core/testing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +24,6 @@ namespace {
 
 HINSTANCE__ g_module{};
 std::vector<int> g_files;  // descriptors handed out by _lopen and not yet closed
-void (*g_debugListener)(std::string_view) = nullptr;
 
 bool IsOurFile(HFILE h)
 {
@@ -49,11 +48,6 @@ void ResetKernelState()
 {
     for (int fd : g_files) ::close(fd);
     g_files.clear();
-}
-
-void SetDebugListener(void (*listener)(std::string_view))
-{
-    g_debugListener = listener;
 }
 
 }  // namespace plat
@@ -154,7 +148,7 @@ void WINAPI OutputDebugStringA(LPCSTR lpOutputString)
     InjectedFault("OutputDebugStringA");
     if (!lpOutputString) return;
     std::fputs(lpOutputString, stderr);
-    if (g_debugListener) g_debugListener(lpOutputString);
+    NoteDebugLine(lpOutputString);
 }
 
 int WINAPI lstrlenA(LPCSTR lpString)

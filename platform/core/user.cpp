@@ -2,12 +2,12 @@
 // One thread; window procedures are called straight from here, also from inside sending calls.
 #include <windows.h>
 
-#include "backend.h"
-#include "codepage.h"
-#include "ddraw_hooks.h"
-#include "faults.h"
-#include "resources.h"
-#include "user.h"
+#include "core/backend.h"
+#include "core/codepage.h"
+#include "core/ddraw_state.h"
+#include "core/resources.h"
+#include "core/testing.h"
+#include "core/user.h"
 
 #include <array>
 #include <cstdio>
@@ -49,7 +49,6 @@ constexpr size_t kQueueSize = 4096;
 // handle is told apart from a live one.
 std::array<Window, kMaxWindows> g_windows;
 std::vector<WindowClass>        g_classes;
-std::vector<WindowRecord>       g_created;
 
 std::array<MSG, kQueueSize> g_queue{};  // ring; a fixed size keeps posting free of allocation
 size_t g_head = 0;
@@ -200,6 +199,7 @@ void HandleEvent(const backend::Event& e, bool sendActivation)
         break;
     case backend::Event::KeyDown: KeyEvent(e.vk, true); break;
     case backend::Event::KeyUp:   KeyEvent(e.vk, false); break;
+    case backend::Event::DisplayLost: ddraw::LoseSurfaces(); break;
     }
 }
 
@@ -215,7 +215,6 @@ void ResetWindowState()
 {
     for (auto& w : g_windows) w = Window{};
     g_classes.clear();
-    g_created.clear();
     g_head = g_count = 0;
     g_quit = false;
     g_quitCode = 0;
@@ -228,11 +227,6 @@ void ResetWindowState()
 bool IsLiveWindow(HWND hWnd)
 {
     return Find(hWnd) != nullptr;
-}
-
-std::span<const WindowRecord> CreatedWindows()
-{
-    return g_created;
 }
 
 }  // namespace plat
@@ -321,7 +315,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     w.y = Y;
     w.width = nWidth;
     w.height = nHeight;
-    g_created.push_back({c->name, w.title, dwStyle, dwExStyle, X, Y, nWidth, nHeight});
+    NoteWindowCreated({c->name, w.title, dwStyle, dwExStyle, X, Y, nWidth, nHeight});
 
     const HWND h = ToHandle(slot);
     if (dwStyle & WS_VISIBLE) ShowWindow(h, SW_SHOW);

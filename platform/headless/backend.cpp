@@ -1,9 +1,7 @@
-// The backend tests run on: no display, a clock that only moves when told, and a script.
-#include "headless.h"
+// The headless backend: the clock, the script and its timed actions, and the records of what was shown.
+#include "headless/headless.h"
 
 #include "core/backend.h"
-#include "core/ddraw_hooks.h"
-#include "core/ddraw_state.h"
 #include "core/expand.h"
 
 #include <algorithm>
@@ -39,7 +37,6 @@ struct State {
     size_t keepLast = 100;
     std::deque<Frame> frames;
     std::vector<MessageBoxRecord> boxes;
-    std::vector<std::string> debugLines;
     uint64_t presents = 0, waits = 0;
     uint64_t idleCloses = 0;
     bool modeSet = false;
@@ -53,16 +50,11 @@ struct State {
     int iconHeight = 0;
 };
 
-void OnDebugLine(std::string_view text);
-
 State& S()
 {
     static State s;
     return s;
 }
-
-// Debug lines are kept from the start, also for a test that never calls Reset.
-const bool g_listening = (plat::SetDebugListener(&OnDebugLine), true);
 
 void Push(Event::Kind kind, int vk = 0)
 {
@@ -79,8 +71,7 @@ void Perform(const Script::Action& a)
     case Script::Action::Activate:   Push(Event::Activate); break;
     case Script::Action::Deactivate: Push(Event::Deactivate); break;
     case Script::Action::Close:      Push(Event::Close); break;
-    case Script::Action::Lose:       plat::ddraw::LoseSurfaces(); break;
-    case Script::Action::Fault:      plat::ArmFault(a.fault); break;
+    case Script::Action::Lose:       Push(Event::DisplayLost); break;
     case Script::Action::Callback:
         if (a.callback) a.callback();
         break;
@@ -122,11 +113,6 @@ void CloseIfPastLimits()
     Push(Event::Close);
 }
 
-void OnDebugLine(std::string_view text)
-{
-    S().debugLines.emplace_back(text);
-}
-
 }  // namespace
 
 Script& Script::AtMs(uint64_t ms)
@@ -151,14 +137,13 @@ Script& Script::Add(Action a)
     return *this;
 }
 
-Script& Script::Hold(int vk) { return Add({Action::Key, false, 0, vk, true, {}, {}}); }
-Script& Script::Release(int vk) { return Add({Action::Key, false, 0, vk, false, {}, {}}); }
-Script& Script::Activate() { return Add({Action::Activate, false, 0, 0, false, {}, {}}); }
-Script& Script::Deactivate() { return Add({Action::Deactivate, false, 0, 0, false, {}, {}}); }
-Script& Script::Close() { return Add({Action::Close, false, 0, 0, false, {}, {}}); }
-Script& Script::LoseSurfaces() { return Add({Action::Lose, false, 0, 0, false, {}, {}}); }
-Script& Script::ArmFault(plat::Fault fault) { return Add({Action::Fault, false, 0, 0, false, std::move(fault), {}}); }
-Script& Script::Call(std::function<void()> action) { return Add({Action::Callback, false, 0, 0, false, {}, std::move(action)}); }
+Script& Script::Hold(int vk) { return Add({Action::Key, false, 0, vk, true, {}}); }
+Script& Script::Release(int vk) { return Add({Action::Key, false, 0, vk, false, {}}); }
+Script& Script::Activate() { return Add({Action::Activate, false, 0, 0, false, {}}); }
+Script& Script::Deactivate() { return Add({Action::Deactivate, false, 0, 0, false, {}}); }
+Script& Script::Close() { return Add({Action::Close, false, 0, 0, false, {}}); }
+Script& Script::LoseSurfaces() { return Add({Action::Lose, false, 0, 0, false, {}}); }
+Script& Script::Call(std::function<void()> action) { return Add({Action::Callback, false, 0, 0, false, std::move(action)}); }
 
 Script& Script::StartInactive()
 {
@@ -193,14 +178,7 @@ void SetScript(Script script)
 
 void Reset()
 {
-    plat::ResetWindowState();
-    plat::ResetKernelState();
-    plat::ClearFaults();
-    plat::ClearCalls();
-    plat::RecordCalls(false);
-    plat::ddraw::ResetForTests();
     S() = State{};
-    plat::SetDebugListener(&OnDebugLine);
 }
 
 void SetTicks(uint32_t ms) { S().clock = ms; }
@@ -245,7 +223,6 @@ void CaptureFrames(bool on, size_t keepLast)
 
 const std::deque<Frame>& Frames() { return S().frames; }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return S().boxes; }
-const std::vector<std::string>& DebugLines() { return S().debugLines; }
 uint64_t Presents() { return S().presents; }
 uint64_t Waits() { return S().waits; }
 bool ModeSet() { return S().modeSet; }
@@ -258,13 +235,6 @@ bool CursorShown() { return S().cursorShown; }
 int WindowIconWidth() { return S().iconWidth; }
 int WindowIconHeight() { return S().iconHeight; }
 std::span<const uint32_t> WindowIcon() { return S().icon; }
-std::span<const plat::WindowRecord> CreatedWindows() { return plat::CreatedWindows(); }
-
-void ArmFault(plat::Fault fault) { plat::ArmFault(std::move(fault)); }
-void ClearFaults() { plat::ClearFaults(); }
-void RecordCalls(bool on) { plat::RecordCalls(on); }
-std::span<const plat::CallRecord> Calls() { return plat::Calls(); }
-bool WasCalled(std::string_view operation, std::string_view subject) { return plat::WasCalled(operation, subject); }
 
 }  // namespace headless
 

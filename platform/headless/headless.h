@@ -1,12 +1,11 @@
 // The backend that tests run on: no display, a clock that moves only when told to (or by a set step
 // per presented frame), a script of timed actions, and records of everything the program showed.
-// Every test that drives the layer starts with headless::Reset().
+// It implements core/backend.h and nothing more; what tests ask of the core is core/testing.h.
+// Every test that drives the layer starts with plat::ResetForTests() and headless::Reset()
+// (tests/support/fresh_start.h does both).
 #pragma once
 
 #include <windows.h>
-
-#include "core/faults.h"
-#include "core/user.h"
 
 #include <array>
 #include <cstdint>
@@ -18,8 +17,8 @@
 
 namespace headless {
 
-// A fresh start: clock 0, no script, records, keys and faults cleared, every window, class and
-// queued message of the layer dropped, every DirectDraw object gone.
+// This backend as at program start: clock 0, frame step 16, no script, no pending event, no
+// failures set, every record cleared, no window or mode.
 void Reset();
 
 // The clock GetTickCount reads. It runs on a 64-bit timeline; GetTickCount sees the low 32 bits.
@@ -41,7 +40,6 @@ public:
     Script& Deactivate();
     Script& Close();         // the user closes the window
     Script& LoseSurfaces();  // another program takes the display
-    Script& ArmFault(plat::Fault fault);
     Script& Call(std::function<void()> action);
 
     // Without this the application is active as soon as its window is shown.
@@ -51,12 +49,11 @@ public:
     Script& Limits(uint64_t ms, uint64_t frames);
 
     struct Action {
-        enum Kind { Key, Activate, Deactivate, Close, Lose, Fault, Callback } kind = Key;
+        enum Kind { Key, Activate, Deactivate, Close, Lose, Callback } kind = Key;
         bool                  byFrame = false;
         uint64_t              at = 0;
         int                   vk = 0;
         bool                  down = false;
-        plat::Fault           fault;
         std::function<void()> callback;
     };
     std::vector<Action> actions;
@@ -102,7 +99,6 @@ struct MessageBoxRecord {
     uint32_t    tick = 0;
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();
-const std::vector<std::string>&  DebugLines();  // each OutputDebugStringA text as passed
 
 uint64_t Presents();    // frames presented since Reset
 uint64_t Waits();       // times the program slept waiting for an event
@@ -117,14 +113,6 @@ bool     CursorShown();
 std::span<const uint32_t> WindowIcon();
 int      WindowIconWidth();
 int      WindowIconHeight();
-std::span<const plat::WindowRecord> CreatedWindows();
-
-// Fault injection and call records of the layer.
-void ArmFault(plat::Fault fault);
-void ClearFaults();
-void RecordCalls(bool on);
-std::span<const plat::CallRecord> Calls();
-bool WasCalled(std::string_view operation, std::string_view subject = {});
 
 // A PNG of 0x00RRGGBB pixels, uncompressed inside; false when the file cannot be written.
 bool WritePng(const std::string& path, int width, int height, std::span<const uint32_t> xrgb);

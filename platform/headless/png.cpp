@@ -1,5 +1,5 @@
 // A small PNG writer for captured frames: truecolour, the image data in stored deflate blocks.
-#include "headless.h"
+#include "headless/headless.h"
 
 #include <fstream>
 

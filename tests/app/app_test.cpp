@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/testing.h"
 #include "headless/headless.h"
+#include "support/fresh_start.h"
 #include "support/game_harness.h"
 
 #include "app/winmain.h"
@@ -17,7 +19,7 @@ using namespace harness;
 TEST(App, FramesRunUntilEscThenTheProgramEndsWithZero)
 {
     InFreshProcess([] {
-        headless::Reset();
+        harness::FreshStart();
         EnterTestPictures();
         headless::Script s;
         s.AtFrame(30).Hold(VK_ESCAPE);
@@ -37,7 +39,7 @@ TEST(App, FramesRunUntilEscThenTheProgramEndsWithZero)
 TEST(App, ClosingTheWindowGivesTheDisplayBackAndEndsWithZero)
 {
     InFreshProcess([] {
-        headless::Reset();
+        harness::FreshStart();
         EnterTestPictures();
         headless::Script s;
         s.AtFrame(10).Close();
@@ -62,7 +64,7 @@ uint64_t s_nWaits;
 TEST(App, InTheBackgroundNothingRunsAndTheFirstFrameBackMakesOneFallStep)
 {
     InFreshProcess([] {
-        headless::Reset();
+        harness::FreshStart();
         EnterTestPictures();
         headless::Script s;
         s.AtFrame(5).Deactivate();
@@ -122,9 +124,9 @@ TEST(App, AStartUpFailureShowsOneBoxRunsNoFrameAndEndsWithZero)
     for (const auto& c : kFailures) {
         SCOPED_TRACE(c.szOperation);
         InFreshProcess([&] {
-            headless::Reset();
+            harness::FreshStart();
             EnterTestPictures();
-            headless::ArmFault({c.szOperation, c.szSubject, c.result, 0, -1});
+            plat::ArmFault({c.szOperation, c.szSubject, c.result, 0, -1});
 
             EXPECT_EQ(RunWinMain(), 0);
             if (c.szText == NULL) {
@@ -181,7 +183,7 @@ void StartProbe()
 TEST(App, NoFrameRunsWhileMessagesKeepArriving)
 {
     InFreshProcess([] {
-        headless::Reset();
+        harness::FreshStart();
         EnterTestPictures();
         headless::Script s;
         s.AtFrame(3).Call(StartProbe);
@@ -200,7 +202,7 @@ TEST(App, NoFrameRunsWhileMessagesKeepArriving)
 TEST(App, TheMouseCursorNeverShowsOverTheWindow)
 {
     InFreshProcess([] {
-        headless::Reset();
+        harness::FreshStart();
         EnterTestPictures();
         headless::Script s;
         s.AtFrame(2).Call([] { EXPECT_FALSE(headless::CursorShown()); });

@@ -87,10 +87,10 @@ TEST_F(BitmapTest, PixelValueOfAColourPutsPixelZeroBack)
 TEST_F(BitmapTest, PixelValueOfNoColourOnlyReads)
 {
     IDirectDrawSurface4* pdds = Row(100);
-    headless::RecordCalls(true);
+    plat::RecordCalls(true);
     EXPECT_EQ(DDPixelValueOf(pdds, CLR_INVALID), 100u);
-    EXPECT_FALSE(headless::WasCalled("GetDC"));
-    EXPECT_FALSE(headless::WasCalled("SetPixel"));
+    EXPECT_FALSE(plat::WasCalled("GetDC"));
+    EXPECT_FALSE(plat::WasCalled("SetPixel"));
     EXPECT_EQ(Pixels(pdds), kRow100);
 }
 
@@ -116,9 +116,9 @@ TEST_F(BitmapTest, PixelValueOfWaitsOutABusyLockAndGivesUpOnARefusedOne)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.answer);
         IDirectDrawSurface4* pdds = Row(100);
-        headless::ArmFault({"Lock", "", c.answer, 0, c.times});
+        plat::ArmFault({"Lock", "", c.answer, 0, c.times});
         EXPECT_EQ(DDPixelValueOf(pdds, RGB(255, 0, 0)), c.value);
-        headless::ClearFaults();
+        plat::ClearFaults();
         EXPECT_EQ(Pixels(pdds), kRow100);
         pdds->Release();
     }
@@ -128,8 +128,8 @@ TEST_F(BitmapTest, LoadingAMissingPictureGivesNullAndSaysNothing)
 {
     const std::string missing = dir_ + "/nothing.bmp";
     EXPECT_EQ(DDLoadBitmap(dd_, missing.c_str(), 0, 0), nullptr);
-    EXPECT_TRUE(headless::DebugLines().empty());
-    EXPECT_EQ(plat::ddraw::CountLiveObjects().surfaces, 0);
+    EXPECT_TRUE(plat::DebugLines().empty());
+    EXPECT_EQ(plat::CountLiveObjects().surfaces, 0);
 }
 
 TEST_F(BitmapTest, RefreshingFromAMissingPictureFailsAndSaysSo)
@@ -137,7 +137,7 @@ TEST_F(BitmapTest, RefreshingFromAMissingPictureFailsAndSaysSo)
     IDirectDrawSurface4* pdds = Row(100);
     const std::string missing = dir_ + "/nothing.bmp";
     EXPECT_EQ(DDRefreshBitmap(pdds, missing.c_str()), E_FAIL);
-    EXPECT_EQ(headless::DebugLines(), std::vector<std::string>{"handle is null\n"});
+    EXPECT_EQ(plat::DebugLines(), std::vector<std::string>{"handle is null\n"});
     EXPECT_EQ(Pixels(pdds), kRow100);
 }
 
@@ -147,19 +147,19 @@ TEST_F(BitmapTest, CopyWithoutAMemoryContextCopiesNothingAndGivesGetDCsAnswer)
     const Case kCases[] = {{DD_OK}, {DDERR_DCALREADYCREATED}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.getDC);
-        const size_t lines = headless::DebugLines().size();
+        const size_t lines = plat::DebugLines().size();
         IDirectDrawSurface4* pdds = Row(100);
         HBITMAP hbm = (HBITMAP)LoadImageA(NULL, quartersPath_.c_str(), IMAGE_BITMAP, 0, 0,
                                           LR_LOADFROMFILE | LR_CREATEDIBSECTION);
         ASSERT_NE(hbm, nullptr);
-        headless::ArmFault({"CreateCompatibleDC", "", 0});
+        plat::ArmFault({"CreateCompatibleDC", "", 0});
         if (c.getDC != DD_OK)
-            headless::ArmFault({"GetDC", "", c.getDC});
+            plat::ArmFault({"GetDC", "", c.getDC});
 
         EXPECT_EQ(DDCopyBitmap(pdds, hbm, 0, 0, 0, 0), c.getDC);
-        ASSERT_EQ(headless::DebugLines().size(), lines + 1);
-        EXPECT_EQ(headless::DebugLines().back(), "createcompatible dc failed\n");
-        headless::ClearFaults();
+        ASSERT_EQ(plat::DebugLines().size(), lines + 1);
+        EXPECT_EQ(plat::DebugLines().back(), "createcompatible dc failed\n");
+        plat::ClearFaults();
         EXPECT_EQ(Pixels(pdds), kRow100);
         EXPECT_TRUE(DeleteObject(hbm));  // not left selected anywhere
         pdds->Release();

@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/ddraw_state.h"
+#include "core/testing.h"
+#include "core/testing.h"
 #include "headless/headless.h"
+#include "support/fresh_start.h"
+#include "support/fresh_start.h"
 
 #include "app/winmain.h"
 #include "display/display.h"
@@ -38,20 +41,11 @@ inline void ExpectDisplayGone()
     EXPECT_EQ(g_pDDSClear, nullptr);
     EXPECT_EQ(g_pDDPalette, nullptr);
     EXPECT_EQ(g_pClipper, nullptr);
-    const auto live = plat::ddraw::CountLiveObjects();
+    const auto live = plat::CountLiveObjects();
     EXPECT_EQ(live.directDraws, 0);
     EXPECT_EQ(live.surfaces, 0);
     EXPECT_EQ(live.palettes, 0);
     EXPECT_EQ(live.clippers, 0);
-}
-
-inline int CallCount(std::string_view operation, std::string_view subject = {})
-{
-    int n = 0;
-    for (const auto& c : headless::Calls())
-        if (c.operation == operation && (subject.empty() || c.subject == subject))
-            n++;
-    return n;
 }
 
 // The surface's bytes, row by row without the padding.
@@ -88,7 +82,7 @@ class DirectDrawFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        headless::Reset();
+        harness::FreshStart();
         LPDIRECTDRAW pdd = NULL;
         ASSERT_EQ(DirectDrawCreate(NULL, &pdd, NULL), DD_OK);
         ASSERT_EQ(pdd->QueryInterface(IID_IDirectDraw4, (LPVOID*)&dd_), DD_OK);

@@ -1,6 +1,5 @@
 #include "display_fixture.h"
 
-#include "core/ddraw_hooks.h"
 #include "support/game_harness.h"
 
 #include "game/game.h"
@@ -29,7 +28,7 @@ const RetryCase kRetries[] = {
 
 void StartOnTestPictures()
 {
-    headless::Reset();
+    harness::FreshStart();
     harness::EnterTestPictures();
     ASSERT_EQ(StartUp(), DD_OK);
 }
@@ -45,15 +44,15 @@ TEST(Flip, EachAnswerOfFlip)
             g_nFlipCount = 5;
             g_bBoardDirty = FALSE;
             const uint64_t presents = headless::Presents();
-            headless::RecordCalls(true);
+            plat::RecordCalls(true);
             if (c.answer != DD_OK)
-                headless::ArmFault({"Flip", "primary", c.answer, 0, c.times});
+                plat::ArmFault({"Flip", "primary", c.answer, 0, c.times});
 
             FlipScreen();
-            EXPECT_EQ(CallCount("Flip"), c.calls);
+            EXPECT_EQ(plat::CallCount("Flip"), c.calls);
             EXPECT_EQ(g_nFlipCount, c.done ? 6 : 5);
             EXPECT_EQ(headless::Presents(), presents + (c.done ? 1 : 0));
-            EXPECT_EQ(headless::WasCalled("Restore", "primary"), c.restored);
+            EXPECT_EQ(plat::WasCalled("Restore", "primary"), c.restored);
             EXPECT_EQ(g_bBoardDirty, c.restored ? TRUE : FALSE);
         });
     }
@@ -67,17 +66,17 @@ TEST(Flip, EachAnswerOfABlit)
             StartOnTestPictures();
             FillPixels(g_pDDSBackBuffer, 0);
             g_bBoardDirty = FALSE;
-            headless::RecordCalls(true);
+            plat::RecordCalls(true);
             if (c.answer != DD_OK)
-                headless::ArmFault({"Blt", "backbuffer", c.answer, 0, c.times});
+                plat::ArmFault({"Blt", "backbuffer", c.answer, 0, c.times});
 
             RECT rc = {0, 0, 640, 480};
             BltWithRetry(g_pDDSBackBuffer, &rc, g_pDDSBackGround, &rc);
-            EXPECT_EQ(CallCount("Blt"), c.calls);
+            EXPECT_EQ(plat::CallCount("Blt"), c.calls);
             const auto back = Pixels(g_pDDSBackBuffer);
             ASSERT_FALSE(back.empty());
             EXPECT_EQ(back[0] == uint8_t(harness::PaletteIndexOf(harness::kBackground)), c.done);
-            EXPECT_EQ(headless::WasCalled("Restore", "primary"), c.restored);
+            EXPECT_EQ(plat::WasCalled("Restore", "primary"), c.restored);
             EXPECT_EQ(g_bBoardDirty, c.restored ? TRUE : FALSE);
         });
     }
@@ -88,11 +87,11 @@ TEST(Restore, FrontNotRestorableTouchesNothingElse)
     InFreshProcess([] {
         StartOnTestPictures();
         g_bBoardDirty = FALSE;
-        headless::RecordCalls(true);
-        headless::ArmFault({"Restore", "primary", DDERR_WRONGMODE});
+        plat::RecordCalls(true);
+        plat::ArmFault({"Restore", "primary", DDERR_WRONGMODE});
 
         EXPECT_EQ(RestoreSurfaces(), DDERR_WRONGMODE);
-        for (const auto& call : headless::Calls())
+        for (const auto& call : plat::Calls())
             EXPECT_TRUE(call.operation == "Restore" && call.subject == "primary")
                 << call.operation << " " << call.subject;
         EXPECT_FALSE(g_bBoardDirty);
@@ -103,14 +102,14 @@ TEST(Restore, BackgroundNotRestorableKeepsItsPictureButReloadsTheOthers)
 {
     InFreshProcess([] {
         StartOnTestPictures();
-        headless::RecordCalls(true);
-        headless::ArmFault({"Restore", "offscreen2", DDERR_OUTOFMEMORY});
+        plat::RecordCalls(true);
+        plat::ArmFault({"Restore", "offscreen2", DDERR_OUTOFMEMORY});
 
         EXPECT_EQ(RestoreSurfaces(), DDERR_OUTOFMEMORY);
-        EXPECT_FALSE(headless::WasCalled("LoadImageA", "back.bmp"));
+        EXPECT_FALSE(plat::WasCalled("LoadImageA", "back.bmp"));
         for (const char* file : {"gameover.bmp", "block.bmp", "clear.bmp"})
-            EXPECT_TRUE(headless::WasCalled("LoadImageA", file)) << file;
-        EXPECT_TRUE(headless::WasCalled("Restore", "offscreen1"));  // the board cache
+            EXPECT_TRUE(plat::WasCalled("LoadImageA", file)) << file;
+        EXPECT_TRUE(plat::WasCalled("Restore", "offscreen1"));  // the board cache
         EXPECT_TRUE(g_bBoardDirty);
     });
 }
@@ -125,7 +124,7 @@ TEST(Restore, LostSurfacesGetTheirPicturesBack)
             before.push_back(Pixels(pdds));
         ASSERT_EQ(before[2][0], uint8_t(harness::PaletteIndexOf(harness::kBlock)));
 
-        plat::ddraw::LoseSurfaces();
+        plat::LoseSurfaces();
         g_bBoardDirty = FALSE;
         EXPECT_EQ(RestoreSurfaces(), DD_OK);
         for (size_t i = 0; i < std::size(pictures); i++)
@@ -140,7 +139,7 @@ TEST(Restore, LostFlipRestoresSoTheNextFlipShows)
 {
     InFreshProcess([] {
         StartOnTestPictures();
-        plat::ddraw::LoseSurfaces();
+        plat::LoseSurfaces();
         g_nFlipCount = 0;
 
         FlipScreen();

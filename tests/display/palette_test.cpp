@@ -150,7 +150,7 @@ TEST_F(PaletteTest, FileEndingInsideTheHeaderFieldsKeepsTheRamp)
 
 TEST_F(PaletteTest, RefusedPaletteGivesNull)
 {
-    headless::ArmFault({"CreatePalette", "", DDERR_OUTOFMEMORY});
+    plat::ArmFault({"CreatePalette", "", DDERR_OUTOFMEMORY});
     EXPECT_EQ(DDPaletteFromBitmap(dd_, NULL), nullptr);
-    EXPECT_EQ(plat::ddraw::CountLiveObjects().palettes, 0);
+    EXPECT_EQ(plat::CountLiveObjects().palettes, 0);
 }

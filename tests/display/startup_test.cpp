@@ -44,10 +44,10 @@ TEST(Startup, EachFailingStepReportsOnceReleasesEverythingAndStops)
     for (const StepCase& c : kSteps) {
         SCOPED_TRACE(std::string(c.message) + " via " + c.fault.operation + " " + c.fault.subject);
         InFreshProcess([&c] {
-            headless::Reset();
+            harness::FreshStart();
             harness::EnterTestPictures();
-            headless::RecordCalls(true);
-            headless::ArmFault(c.fault);
+            plat::RecordCalls(true);
+            plat::ArmFault(c.fault);
 
             const HRESULT hr = StartUp();
             EXPECT_NE(hr, DD_OK);
@@ -60,8 +60,8 @@ TEST(Startup, EachFailingStepReportsOnceReleasesEverythingAndStops)
             EXPECT_EQ(headless::MessageBoxes()[0].caption, harness::kTitleUtf8);
             ExpectDisplayGone();
             EXPECT_FALSE(headless::WindowOpen());
-            EXPECT_FALSE(headless::WasCalled("RestoreDisplayMode"));
-            EXPECT_FALSE(headless::WasCalled(c.nextOperation, c.nextSubject)) << c.nextOperation;
+            EXPECT_FALSE(plat::WasCalled("RestoreDisplayMode"));
+            EXPECT_FALSE(plat::WasCalled(c.nextOperation, c.nextSubject)) << c.nextOperation;
 
             // WM_DESTROY left only the quit message behind.
             MSG msg;
@@ -74,19 +74,19 @@ TEST(Startup, EachFailingStepReportsOnceReleasesEverythingAndStops)
 TEST(Startup, MissingClearPictureStopsAfterBackgroundBeforeBlockAndGameOver)
 {
     InFreshProcess([] {
-        headless::Reset();
+        harness::FreshStart();
         harness::EnterTestPictures();
         ASSERT_EQ(remove("clear.bmp"), 0);
-        headless::RecordCalls(true);
+        plat::RecordCalls(true);
 
         EXPECT_NE(StartUp(), DD_OK);
         ASSERT_EQ(headless::MessageBoxes().size(), 1u);
         EXPECT_EQ(headless::MessageBoxes()[0].text, "DDLoadBitmap Clear FAILED");
-        EXPECT_TRUE(headless::WasCalled("CreateSurface", "offscreen2"));  // back.bmp's surface
-        EXPECT_TRUE(headless::WasCalled("LoadImageA", "clear.bmp"));
-        EXPECT_FALSE(headless::WasCalled("LoadImageA", "block.bmp"));
-        EXPECT_FALSE(headless::WasCalled("LoadImageA", "gameover.bmp"));
-        EXPECT_FALSE(headless::WasCalled("CreateSurface", "offscreen3"));
+        EXPECT_TRUE(plat::WasCalled("CreateSurface", "offscreen2"));  // back.bmp's surface
+        EXPECT_TRUE(plat::WasCalled("LoadImageA", "clear.bmp"));
+        EXPECT_FALSE(plat::WasCalled("LoadImageA", "block.bmp"));
+        EXPECT_FALSE(plat::WasCalled("LoadImageA", "gameover.bmp"));
+        EXPECT_FALSE(plat::WasCalled("CreateSurface", "offscreen3"));
         ExpectDisplayGone();
     });
 }
@@ -94,15 +94,15 @@ TEST(Startup, MissingClearPictureStopsAfterBackgroundBeforeBlockAndGameOver)
 TEST(Startup, DisplayRefusingTheModeCreatesNoSurface)
 {
     InFreshProcess([] {
-        headless::Reset();
+        harness::FreshStart();
         harness::EnterTestPictures();
         headless::FailSetMode("no 640 x 480 x 8 here");
-        headless::RecordCalls(true);
+        plat::RecordCalls(true);
 
         EXPECT_NE(StartUp(), DD_OK);
         ASSERT_EQ(headless::MessageBoxes().size(), 1u);
         EXPECT_EQ(headless::MessageBoxes()[0].text, "SetDisplayMode FAILED");
-        EXPECT_FALSE(headless::WasCalled("CreateSurface"));
+        EXPECT_FALSE(plat::WasCalled("CreateSurface"));
         EXPECT_FALSE(headless::ModeSet());
         ExpectDisplayGone();
     });
@@ -111,9 +111,9 @@ TEST(Startup, DisplayRefusingTheModeCreatesNoSurface)
 TEST(Startup, FailureThroughWinMainShowsOneBoxRunsNoFrameAndExitsWithZero)
 {
     InFreshProcess([] {
-        headless::Reset();
+        harness::FreshStart();
         harness::EnterTestPictures();
-        headless::ArmFault({"LoadImageA", "gameover.bmp", 0});
+        plat::ArmFault({"LoadImageA", "gameover.bmp", 0});
 
         EXPECT_EQ(harness::RunWinMain(), 0);
         ASSERT_EQ(headless::MessageBoxes().size(), 1u);
@@ -126,9 +126,9 @@ TEST(Startup, FailureThroughWinMainShowsOneBoxRunsNoFrameAndExitsWithZero)
 TEST(Startup, PaletteThatCannotBeMadeIsNoFailure)
 {
     InFreshProcess([] {
-        headless::Reset();
+        harness::FreshStart();
         harness::EnterTestPictures();
-        headless::ArmFault({"CreatePalette", "", DDERR_OUTOFMEMORY});
+        plat::ArmFault({"CreatePalette", "", DDERR_OUTOFMEMORY});
 
         EXPECT_EQ(StartUp(), DD_OK);
         EXPECT_TRUE(headless::MessageBoxes().empty());
@@ -141,7 +141,7 @@ TEST(Startup, PaletteThatCannotBeMadeIsNoFailure)
 TEST(Startup, ReleaseDisplayBeforeSetUpAndTwiceIsHarmless)
 {
     InFreshProcess([] {
-        headless::Reset();
+        harness::FreshStart();
         harness::EnterTestPictures();
         ReleaseDisplay();
         ExpectDisplayGone();
@@ -160,14 +160,14 @@ TEST(Startup, FailStartupCutsALongMessageToTheBuffer)
     const Case kCases[] = {{30, 30}, {127, 127}, {128, 127}, {1000, 127}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.length);
-        headless::Reset();
+        harness::FreshStart();
         const std::string text(c.length, 'x');
         EXPECT_EQ(FailStartup(NULL, DDERR_GENERIC, "%s", text.c_str()), DDERR_GENERIC);
         ASSERT_EQ(headless::MessageBoxes().size(), 1u);
         EXPECT_EQ(headless::MessageBoxes()[0].text, std::string(c.shown, 'x'));
     }
     // Expanded by a directive rather than by a long argument.
-    headless::Reset();
+    harness::FreshStart();
     FailStartup(NULL, E_FAIL, "%0500d", 7);
     ASSERT_EQ(headless::MessageBoxes().size(), 1u);
     EXPECT_EQ(headless::MessageBoxes()[0].text, std::string(127, '0'));

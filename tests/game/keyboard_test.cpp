@@ -7,7 +7,9 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/testing.h"
 #include "headless/headless.h"
+#include "support/fresh_start.h"
 #include "support/game_harness.h"
 
 #include "app/winmain.h"
@@ -55,7 +57,7 @@ void StartPlaying()
 // With the display up, for the keys that need it.
 void StartWithDisplay()
 {
-    headless::Reset();
+    harness::FreshStart();
     EnterTestPictures();
     Keys({}, true);
     ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
@@ -81,7 +83,7 @@ TEST(Keyboard, TheFirstFrameOnlyArmsAndTheMoveComesOnceTheDelayHasPassed)
         {VK_UP, 0, -16, 200000}, {VK_NUMPAD8, 0, -16, 200000},
     };
     InFreshProcess([&] {
-        headless::Reset();
+        harness::FreshStart();
         for (const auto& c : kMoves) {
             SCOPED_TRACE(c.vk);
             StartPlaying();
@@ -107,7 +109,7 @@ TEST(Keyboard, TheFirstFrameOnlyArmsAndTheMoveComesOnceTheDelayHasPassed)
 TEST(Keyboard, ARightKeyHidesTheLeftKeys)
 {
     InFreshProcess([] {
-        headless::Reset();
+        harness::FreshStart();
         StartPlaying();
         Hold({VK_RIGHT, VK_LEFT});
         PollAt({1000, 1071});
@@ -131,7 +133,7 @@ TEST(Keyboard, SpaceTurnsOnAndATurnsBackEvenWithSpaceHeld)
         {{VK_SPACE, 'A'}, 2, 1}, {{VK_SPACE, 'A'}, 0, 3},
     };
     InFreshProcess([&] {
-        headless::Reset();
+        harness::FreshStart();
         for (const auto& c : kTurns) {
             SCOPED_TRACE(c.from);
             StartPlaying();
@@ -154,7 +156,7 @@ TEST(Keyboard, ABlockedPushScoresNothingAndLeavesThePieceWhereItIs)
         {278, true},   // against a settled block
     };
     InFreshProcess([&] {
-        headless::Reset();
+        harness::FreshStart();
         for (const auto& c : kBlocked) {
             SCOPED_TRACE(c.y);
             StartPlaying();
@@ -179,7 +181,7 @@ TEST(Keyboard, PushesScoreUpToTheLargestInt)
         {0, 200000}, {100000000, 100200000}, {INT_MAX - 100000, INT_MAX}, {INT_MAX, INT_MAX},
     };
     InFreshProcess([&] {
-        headless::Reset();
+        harness::FreshStart();
         for (const auto& c : kScores) {
             SCOPED_TRACE(c.from);
             StartPlaying();
@@ -205,7 +207,7 @@ TEST(Keyboard, JAndKTuneBothDelaysWithinTheirLimits)
         {{'J'}, INT_MAX, 3, INT_MAX},
     };
     InFreshProcess([&] {
-        headless::Reset();
+        harness::FreshStart();
         StartPlaying();
         for (const auto& c : kTuning) {
             SCOPED_TRACE(testing::Message() << c.from << " for " << c.frames << " frames");
@@ -235,10 +237,10 @@ TEST(Keyboard, JAndKTuneBothDelaysWithinTheirLimits)
 TEST(Keyboard, AFailedKeyboardReadCountsAsNoKeyHeld)
 {
     InFreshProcess([] {
-        headless::Reset();
+        harness::FreshStart();
         StartPlaying();
         Hold({VK_RIGHT, 'J', VK_ESCAPE});
-        headless::ArmFault({"GetKeyboardState", "", FALSE, 0, -1});
+        plat::ArmFault({"GetKeyboardState", "", FALSE, 0, -1});
         PollAt({1000, 1071});
         EXPECT_FALSE(g_bRightArmed);
         EXPECT_EQ(g_nMoveDelay, 70);
@@ -258,11 +260,11 @@ TEST(Keyboard, REachFrameStartsANewGameOnFreshPictures)
             g_Board[0][0] = 1;
             g_nPieceY = 70;
             const int nNextType = g_nNextType, nNextRot = g_nNextRot;
-            headless::RecordCalls(true);
+            plat::RecordCalls(true);
             PollAt({DWORD(1000 + i)});
-            headless::RecordCalls(false);
-            EXPECT_TRUE(headless::WasCalled("Restore", "primary"));
-            EXPECT_TRUE(headless::WasCalled("LoadImageA", "back.bmp"));
+            plat::RecordCalls(false);
+            EXPECT_TRUE(plat::WasCalled("Restore", "primary"));
+            EXPECT_TRUE(plat::WasCalled("LoadImageA", "back.bmp"));
             EXPECT_EQ(g_nScore, 0);
             EXPECT_FALSE(g_bGameOver);
             EXPECT_TRUE(g_bBoardDirty);
@@ -296,7 +298,7 @@ TEST(Keyboard, KeysActWhileTheGameIsOverOrWon)
 {
     const struct { BOOL bOver, bWon; } kEnds[] = {{TRUE, FALSE}, {FALSE, TRUE}, {TRUE, TRUE}};
     InFreshProcess([&] {
-        headless::Reset();
+        harness::FreshStart();
         for (const auto& c : kEnds) {
             SCOPED_TRACE(testing::Message() << c.bOver << c.bWon);
             StartPlaying();

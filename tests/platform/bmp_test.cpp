@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "core/bmp.h"
-#include "core/faults.h"
+#include "core/testing.h"
 #include "support/bmp_writer.h"
 
 #include <unistd.h>

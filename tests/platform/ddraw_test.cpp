@@ -3,11 +3,10 @@
 #include <windows.h>
 #include <ddraw.h>
 
-#include "core/ddraw_hooks.h"
-#include "core/ddraw_state.h"
-#include "core/faults.h"
 #include "core/surface_dc.h"
+#include "core/testing.h"
 #include "headless/headless.h"
+#include "support/fresh_start.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +76,7 @@ class DirectDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        headless::Reset();
+        harness::FreshStart();
         LPDIRECTDRAW dd1 = nullptr;
         ASSERT_EQ(DirectDrawCreate(NULL, &dd1, NULL), DD_OK);
         ASSERT_EQ(dd1->QueryInterface(IID_IDirectDraw4, reinterpret_cast<LPVOID*>(&dd)), DD_OK);
@@ -87,7 +86,7 @@ protected:
     void TearDown() override
     {
         if (dd) dd->Release();
-        headless::Reset();
+        harness::FreshStart();
     }
 
     // The game's own start: exclusive mode, 640 x 480 x 8, primary with its back buffer.
@@ -316,7 +315,7 @@ TEST(DirectDrawCreateTest, OnlyTheDefaultDriverAndOnlyIDirectDraw4)
     EXPECT_NE(p, nullptr);
     EXPECT_EQ(dd1->Release(), 1u);
     EXPECT_EQ(static_cast<LPDIRECTDRAW4>(p)->Release(), 0u);
-    EXPECT_EQ(plat::ddraw::CountLiveObjects().directDraws, 0);
+    EXPECT_EQ(plat::CountLiveObjects().directDraws, 0);
 }
 
 // ---- blits ----
@@ -579,7 +578,7 @@ TEST_F(DirectDrawTest, ThePrimarysPaletteIsTheDisplayPalette)
     EXPECT_EQ(pal->GetEntries(0, 250, 10, got), DDERR_INVALIDPARAMS);
     EXPECT_EQ(pal->SetEntries(0, 0xFFFFFFFF, 2, got), DDERR_INVALIDPARAMS);
     pal->Release();  // the primary still holds it
-    EXPECT_EQ(plat::ddraw::CountLiveObjects().palettes, 1);
+    EXPECT_EQ(plat::CountLiveObjects().palettes, 1);
 }
 
 // ---- lost surfaces ----
@@ -588,7 +587,7 @@ TEST_F(DirectDrawTest, WhileInactiveEverySurfaceIsLost)
 {
     TakeDisplay();
     LPDIRECTDRAWSURFACE4 pic = Offscreen(16, 16);
-    plat::ddraw::OnAppActivate(false);
+    plat::SetDirectDrawActive(false);
 
     DDSURFACEDESC2 d = {};
     d.dwSize = sizeof(d);
@@ -611,7 +610,7 @@ TEST_F(DirectDrawTest, WhileInactiveEverySurfaceIsLost)
         EXPECT_EQ(c.call(), std::string(c.what) == "Restore while inactive" ? DDERR_WRONGMODE : DDERR_SURFACELOST)
             << c.what;
 
-    plat::ddraw::OnAppActivate(true);
+    plat::SetDirectDrawActive(true);
     EXPECT_EQ(back->IsLost(), DDERR_SURFACELOST);  // lost until restored, active or not
     pic->Release();
 }
@@ -621,7 +620,7 @@ TEST_F(DirectDrawTest, RestoreClearsTheContentAndThePrimaryBringsItsBackBuffer)
     TakeDisplay();
     LPDIRECTDRAWSURFACE4 pic = Offscreen(4, 4), kept = Offscreen(4, 4);
     for (LPDIRECTDRAWSURFACE4 s : {front, back, pic}) FillPixels(s, [](int, int) { return 9u; });
-    plat::ddraw::LoseSurfaces();
+    plat::LoseSurfaces();
     ASSERT_EQ(front->Restore(), DD_OK);  // active: restorable at once
     EXPECT_EQ(back->IsLost(), DD_OK);
     EXPECT_EQ(pic->IsLost(), DDERR_SURFACELOST);
@@ -641,7 +640,7 @@ TEST_F(DirectDrawTest, NormalLevelKeepsItsSurfacesWhenTheApplicationIsDeactivate
 {
     ASSERT_EQ(dd->SetCooperativeLevel(NULL, DDSCL_NORMAL), DD_OK);
     LPDIRECTDRAWSURFACE4 pic = Offscreen(4, 4);
-    plat::ddraw::OnAppActivate(false);
+    plat::SetDirectDrawActive(false);
     EXPECT_EQ(pic->IsLost(), DD_OK);
     pic->Release();
 }
@@ -729,9 +728,9 @@ TEST_F(DirectDrawTest, ReleaseFreesAndTheDirectDrawObjectTakesEverythingWithIt)
 {
     TakeDisplay();
     LPDIRECTDRAWSURFACE4 pic = Offscreen(4, 4);
-    EXPECT_EQ(plat::ddraw::CountLiveObjects().surfaces, 3);
+    EXPECT_EQ(plat::CountLiveObjects().surfaces, 3);
     EXPECT_EQ(pic->Release(), 0u);
-    EXPECT_EQ(plat::ddraw::CountLiveObjects().surfaces, 2);
+    EXPECT_EQ(plat::CountLiveObjects().surfaces, 2);
 
     // The game keeps its back buffer and clipper, and its palette stays attached.
     PALETTEENTRY entries[256] = {};
@@ -740,7 +739,7 @@ TEST_F(DirectDrawTest, ReleaseFreesAndTheDirectDrawObjectTakesEverythingWithIt)
     ASSERT_EQ(front->SetPalette(pal), DD_OK);
     ClipperOn(back);
     Offscreen(640, 480);  // never released
-    const auto before = plat::ddraw::CountLiveObjects();
+    const auto before = plat::CountLiveObjects();
     EXPECT_EQ(before.surfaces, 3);
     EXPECT_EQ(before.palettes, 1);
     EXPECT_EQ(before.clippers, 1);
@@ -748,7 +747,7 @@ TEST_F(DirectDrawTest, ReleaseFreesAndTheDirectDrawObjectTakesEverythingWithIt)
     EXPECT_EQ(pal->Release(), 1u);
     EXPECT_EQ(dd->Release(), 0u);
     dd = nullptr;
-    const auto after = plat::ddraw::CountLiveObjects();
+    const auto after = plat::CountLiveObjects();
     EXPECT_EQ(after.directDraws + after.surfaces + after.palettes + after.clippers, 0);
 }
 
@@ -758,7 +757,7 @@ TEST_F(DirectDrawTest, ReleasingThePrimaryFreesItsBackBuffer)
     EXPECT_EQ(back->Release(), 1u);  // the chain's own reference remains
     back->AddRef();
     EXPECT_EQ(front->Release(), 0u);
-    EXPECT_EQ(plat::ddraw::CountLiveObjects().surfaces, 0);
+    EXPECT_EQ(plat::CountLiveObjects().surfaces, 0);
 }
 
 // ---- fault injection ----
@@ -803,7 +802,7 @@ TEST_F(DirectDrawTest, AFaultedCreationGivesNullAndTheNextSurfaceKeepsItsName)
     LPDIRECTDRAWSURFACE4 s = reinterpret_cast<LPDIRECTDRAWSURFACE4>(uintptr_t{1});
     EXPECT_EQ(dd->CreateSurface(&d, &s, NULL), DDERR_OUTOFMEMORY);
     EXPECT_EQ(s, nullptr);
-    EXPECT_EQ(plat::ddraw::CountLiveObjects().surfaces, 0);
+    EXPECT_EQ(plat::CountLiveObjects().surfaces, 0);
 
     plat::RecordCalls(true);
     s = Offscreen(4, 4);

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "core/faults.h"
 #include "core/font8x16.h"
 #include "core/surface_dc.h"
+#include "core/testing.h"
 #include "support/bmp_writer.h"
 
 #include <unistd.h>

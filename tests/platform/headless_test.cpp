@@ -4,7 +4,9 @@
 
 #include "core/backend.h"
 #include "core/expand.h"
+#include "core/testing.h"
 #include "headless/headless.h"
+#include "support/fresh_start.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@ std::vector<Event> Drain()
 
 class Headless : public ::testing::Test {
 protected:
-    void SetUp() override { headless::Reset(); }
+    void SetUp() override { harness::FreshStart(); }
 };
 
 TEST_F(Headless, ActionsComeWhenTheirTimeOrFrameHasCome)
@@ -132,7 +134,7 @@ TEST_F(Headless, RunningPastTheLimitClosesOncePerFrame)
 
 TEST_F(Headless, AScriptedFaultIsArmedOnTime)
 {
-    headless::SetScript(headless::Script().AtMs(100).ArmFault({"_lopen", "", HFILE_ERROR, 0, -1}));
+    headless::SetScript(headless::Script().AtMs(100).Call([] { plat::ArmFault({"_lopen", "", HFILE_ERROR, 0, -1}); }));
     Drain();
     const std::string self = "/proc/self/exe";
     HFILE f = _lopen(self.c_str(), OF_READ);
@@ -239,11 +241,11 @@ TEST_F(Headless, ResetForgetsEverything)
     MessageBoxA(NULL, "t", "c", MB_OK);
     testing::internal::GetCapturedStderr();
     PresentFilled(0, Grey());
-    headless::ArmFault({"_lopen", "", HFILE_ERROR, 0, -1});
-    headless::Reset();
+    plat::ArmFault({"_lopen", "", HFILE_ERROR, 0, -1});
+    harness::FreshStart();
     EXPECT_EQ(GetTickCount(), 0u);
     EXPECT_TRUE(Drain().empty());
-    EXPECT_TRUE(headless::DebugLines().empty());
+    EXPECT_TRUE(plat::DebugLines().empty());
     EXPECT_TRUE(headless::MessageBoxes().empty());
     EXPECT_TRUE(headless::Frames().empty());
     EXPECT_EQ(headless::Presents(), 0u);
@@ -273,3 +275,16 @@ TEST_F(Headless, OpeningAndModeFailuresSayWhy)
 }
 
 }  // namespace
+
+TEST_F(Headless, ATakenDisplayReachesTheLayerAsAnEventInItsTurn)
+{
+    headless::SetScript(headless::Script().AtMs(0).Hold('A').LoseSurfaces().AtMs(10).LoseSurfaces());
+    auto got = Drain();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].kind, Event::KeyDown);
+    EXPECT_EQ(got[1].kind, Event::DisplayLost);
+    headless::AdvanceTicks(10);
+    got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, Event::DisplayLost);
+}

@@ -2,7 +2,9 @@
 // resources, debug output, and the fault table every one of them consults.
 #include <windows.h>
 
+#include "core/testing.h"
 #include "headless/headless.h"
+#include "support/fresh_start.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,7 @@ namespace {
 
 class Kernel : public ::testing::Test {
 protected:
-    void SetUp() override { headless::Reset(); }
+    void SetUp() override { harness::FreshStart(); }
     void TearDown() override
     {
         if (!path_.empty()) std::remove(path_.c_str());
@@ -93,8 +95,8 @@ TEST_F(Kernel, DebugOutputGoesToStandardErrorAndIsRecorded)
     OutputDebugStringA("handle is null\n");
     OutputDebugStringA(NULL);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "handle is null\n");
-    ASSERT_EQ(headless::DebugLines().size(), 1u);
-    EXPECT_EQ(headless::DebugLines()[0], "handle is null\n");
+    ASSERT_EQ(plat::DebugLines().size(), 1u);
+    EXPECT_EQ(plat::DebugLines()[0], "handle is null\n");
     EXPECT_EQ(lstrlenA("plomek"), 6);
     EXPECT_EQ(lstrlenA(NULL), 0);
 }
@@ -118,7 +120,7 @@ TEST_F(Kernel, FaultsSkipCountAndNarrowBySubject)
     };
     for (const auto& c : cases) {
         plat::ClearFaults();
-        headless::ArmFault(c.fault);
+        plat::ArmFault(c.fault);
         for (int i = 0; i < 4; ++i) {
             HFILE f = _lopen(c.opened, OF_READ);
             EXPECT_EQ(f == HFILE_ERROR, c.fails[i]) << c.name << ", call " << i;
@@ -129,8 +131,8 @@ TEST_F(Kernel, FaultsSkipCountAndNarrowBySubject)
 
 TEST_F(Kernel, AnInjectedResultIsReturnedAsIs)
 {
-    headless::ArmFault({"GetTickCount", "", 0xFFFFFFFE, 0, 1});
-    headless::ArmFault({"_lread", "", 3, 0, -1});
+    plat::ArmFault({"GetTickCount", "", 0xFFFFFFFE, 0, 1});
+    plat::ArmFault({"_lread", "", 3, 0, -1});
     EXPECT_EQ(GetTickCount(), 0xFFFFFFFEu);
     EXPECT_EQ(GetTickCount(), 0u);
     HFILE f = _lopen(File(8), OF_READ);
@@ -141,18 +143,18 @@ TEST_F(Kernel, AnInjectedResultIsReturnedAsIs)
 
 TEST_F(Kernel, CallsAreRecordedWithTheirSubjects)
 {
-    headless::RecordCalls(true);
+    plat::RecordCalls(true);
     _lopen("/nonexistent/block.bmp", OF_READ);
     FindResourceA(NULL, "clear.bmp", RT_BITMAP);
     FindResourceA(NULL, MAKEINTRESOURCEA(7), RT_BITMAP);
-    EXPECT_TRUE(headless::WasCalled("_lopen", "/nonexistent/block.bmp"));
-    EXPECT_TRUE(headless::WasCalled("FindResourceA", "clear.bmp"));
-    EXPECT_TRUE(headless::WasCalled("FindResourceA", "#7"));
-    EXPECT_FALSE(headless::WasCalled("_lclose"));
-    EXPECT_EQ(headless::Calls().size(), 3u);
-    headless::RecordCalls(false);
+    EXPECT_TRUE(plat::WasCalled("_lopen", "/nonexistent/block.bmp"));
+    EXPECT_TRUE(plat::WasCalled("FindResourceA", "clear.bmp"));
+    EXPECT_TRUE(plat::WasCalled("FindResourceA", "#7"));
+    EXPECT_FALSE(plat::WasCalled("_lclose"));
+    EXPECT_EQ(plat::Calls().size(), 3u);
+    plat::RecordCalls(false);
     GetTickCount();
-    EXPECT_EQ(headless::Calls().size(), 3u);
+    EXPECT_EQ(plat::Calls().size(), 3u);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "core/codepage.h"
 #include "core/resources.h"
+#include "core/testing.h"
 #include "headless/headless.h"
+#include "support/fresh_start.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +43,7 @@ class User : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        headless::Reset();
+        harness::FreshStart();
         g_seen.clear();
         g_hideCursor = false;
         WNDCLASSA wc{};
@@ -97,8 +99,8 @@ TEST_F(User, CreateRecordsWhatItWasGivenAndRefusesUnknownClasses)
 {
     EXPECT_EQ(CreateWindowExA(0, "nosuchclass", "x", WS_POPUP, 0, 0, 1, 1, NULL, NULL, NULL, NULL), nullptr);
     ASSERT_NE(Create(), nullptr);
-    ASSERT_EQ(headless::CreatedWindows().size(), 1u);
-    const auto& w = headless::CreatedWindows()[0];
+    ASSERT_EQ(plat::CreatedWindows().size(), 1u);
+    const auto& w = plat::CreatedWindows()[0];
     EXPECT_EQ(w.title, kTitle);
     EXPECT_EQ(w.style, DWORD(WS_POPUP));
     EXPECT_EQ(w.exStyle, DWORD(WS_EX_TOPMOST));

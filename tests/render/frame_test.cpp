@@ -8,7 +8,9 @@
 
 #include <vector>
 
+#include "core/testing.h"
 #include "headless/headless.h"
+#include "support/fresh_start.h"
 #include "support/game_harness.h"
 
 #include "app/winmain.h"
@@ -25,7 +27,7 @@ namespace {
 // off, so that a frame shows only what a test set.
 void StartOnTestPictures()
 {
-    headless::Reset();
+    harness::FreshStart();
     EnterTestPictures();
     // No closing on a clock set far ahead by hand.
     headless::Script s;
@@ -73,15 +75,6 @@ Census CountIndex(const std::vector<uint8_t>& v, int index)
     return c;
 }
 
-int BltsInto(const char* szSurface)
-{
-    int n = 0;
-    for (const auto& call : headless::Calls())
-        if (call.operation == "Blt" && call.subject == szSurface)
-            n++;
-    return n;
-}
-
 void FillBoard()
 {
     for (int c = 0; c < 10; c++)
@@ -119,11 +112,11 @@ TEST(Frame, AFullBoardDrawsAllOneHundredSixtyBlocksInTheRebuild)
     InFreshProcess([] {
         StartOnTestPictures();
         FillBoard();
-        headless::RecordCalls(true);
+        plat::RecordCalls(true);
         DrawPlayfield();
-        headless::RecordCalls(false);
+        plat::RecordCalls(false);
         // Background, 160 cells, then the two pieces; the cache takes one copy.
-        EXPECT_EQ(BltsInto("backbuffer"), 1 + 160 + 8);
+        EXPECT_EQ(plat::CallCount("Blt", "backbuffer"), 1 + 160 + 8);
         const Census block = CountIndex(SurfaceIndices(g_pDDSOne), PaletteIndexOf(kBlock));
         EXPECT_EQ(block.inWell, 160 * 256);
         EXPECT_EQ(block.outside, 0) << "the pieces are not part of the cache";
@@ -143,10 +136,10 @@ TEST(Frame, ACleanBoardFrameCopiesTheCacheAndDrawsOnlyTheTwoPieces)
         RECT rcAt = {600, 400, 616, 416};
         ASSERT_EQ(g_pDDSOne->Blt(&rcAt, g_pDDSBlock, &rcMark, DDBLT_WAIT, NULL), DD_OK);
 
-        headless::RecordCalls(true);
+        plat::RecordCalls(true);
         FrameStep();
-        headless::RecordCalls(false);
-        EXPECT_EQ(BltsInto("backbuffer"), 1 + 4 + 4);
+        plat::RecordCalls(false);
+        EXPECT_EQ(plat::CallCount("Blt", "backbuffer"), 1 + 4 + 4);
         EXPECT_EQ(LastFrame().Pixel(608, 408), kBlock);
         EXPECT_EQ(LastFrame().Pixel(208, 78), kBackground);
         EXPECT_EQ(LastFrame().Pixel(264, 278), kBlock) << "the current piece";

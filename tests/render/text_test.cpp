@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "core/testing.h"
 #include "headless/headless.h"
+#include "support/fresh_start.h"
 #include "support/game_harness.h"
 
 #include "app/winmain.h"
@@ -23,7 +25,7 @@ namespace {
 
 void StartOnTestPictures(DWORD dwStart)
 {
-    headless::Reset();
+    harness::FreshStart();
     EnterTestPictures();
     // No closing on a clock set far ahead by hand.
     headless::Script s;
@@ -137,9 +139,9 @@ TEST(Text, TheCountingWindowClosesOnlyAfterMoreThan1000Ms)
         StartOnTestPictures(50000);
         for (const auto& c : kCases) {
             SCOPED_TRACE(testing::Message() << c.dwStart << " -> " << c.dwNow);
-            headless::ClearFaults();
+            plat::ClearFaults();
             if (c.failDC)
-                headless::ArmFault({"GetDC", "backbuffer", E_FAIL, 0, -1});
+                plat::ArmFault({"GetDC", "backbuffer", E_FAIL, 0, -1});
             g_dwFlipWindowStart = c.dwStart;
             g_nFlipCount = 42;
             g_nFlipsShown = 7;
@@ -156,7 +158,7 @@ TEST(Text, ABackBufferWithoutADeviceContextGetsNoTextThatFrame)
 {
     InFreshProcess([] {
         StartOnTestPictures(50000);
-        headless::ArmFault({"GetDC", "backbuffer", E_FAIL, 0, 2});
+        plat::ArmFault({"GetDC", "backbuffer", E_FAIL, 0, 2});
         FrameStep();
         for (uint32_t rgb : Cells(LastFrame(), 30, 30, 1))
             ASSERT_FALSE(IsTextColour(rgb));
