@@ -3,7 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
-#include "core/surface_dc.h"
+#include "core/colour_match.h"
+#include "core/gdi.h"
 
 #include <unistd.h>
 

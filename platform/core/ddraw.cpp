@@ -6,7 +6,8 @@
 #include "core/backend.h"
 #include "core/ddraw_state.h"
 #include "core/pixels.h"
-#include "core/surface_dc.h"
+#include "core/colour_match.h"
+#include "core/gdi.h"
 #include "core/testing.h"
 #include "core/user.h"
 

@@ -3,7 +3,8 @@
 #include <windows.h>
 #include <ddraw.h>
 
-#include "core/surface_dc.h"
+#include "core/colour_match.h"
+#include "core/gdi.h"
 #include "core/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"

@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include "core/font8x16.h"
-#include "core/surface_dc.h"
+#include "core/colour_match.h"
+#include "core/gdi.h"
 #include "core/testing.h"
 #include "support/bmp_writer.h"
 
