@@ -25,6 +25,7 @@ constexpr int kIndexBits = 20;
 constexpr uint32_t kMaxSlots = 1u << kIndexBits;
 constexpr int kStockCount = 20;  // WHITE_BRUSH .. DC_PEN
 constexpr int kWhiteBrush = 0;
+constexpr int kNoStockObject = 9;  // the one number in WHITE_BRUSH .. DC_PEN that names no stock object
 
 struct BitmapObject {
     bmp::Image image;
@@ -121,7 +122,7 @@ HGDIOBJ StockHandle(int i) { return reinterpret_cast<HGDIOBJ>(Encode(0, static_c
 bool IsStock(uintptr_t raw)
 {
     return static_cast<Kind>(raw & ((1u << kKindBits) - 1)) == Kind::Stock && (raw >> (kKindBits + kIndexBits)) == 0 &&
-           (raw >> kKindBits) < static_cast<uintptr_t>(kStockCount) && (raw >> kKindBits) != 9;
+           (raw >> kKindBits) < static_cast<uintptr_t>(kStockCount) && (raw >> kKindBits) != kNoStockObject;
 }
 
 HGDIOBJ NewBitmap(bmp::Image image, bool dibSection, bool stock = false)
@@ -246,7 +247,7 @@ using namespace plat::gdi;
 HGDIOBJ WINAPI GetStockObject(int i)
 {
     if (auto f = InjectedFault("GetStockObject")) return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(*f));
-    if (i < 0 || i >= kStockCount || i == 9) return NULL;
+    if (i < 0 || i >= kStockCount || i == kNoStockObject) return NULL;
     return StockHandle(i);
 }
 
@@ -255,7 +256,8 @@ HANDLE WINAPI LoadImageA(HINSTANCE, LPCSTR name, UINT type, int cx, int cy, UINT
     const bool named = name != NULL && !IS_INTRESOURCE(name);
     if (auto f = InjectedFault("LoadImageA", named ? std::string_view(name) : std::string_view()))
         return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(*f));
-    // The program carries no bitmap resources, so only files can be loaded.
+    // Only files: the game ships its pictures as files, and reads a bitmap resource only for its
+    // colour table (FindResourceA).
     if (type != IMAGE_BITMAP || !named || !(fuLoad & LR_LOADFROMFILE)) return NULL;
     if (cx < 0 || cy < 0 || cx > bmp::kMaxDimension || cy > bmp::kMaxDimension) return NULL;
     auto image = bmp::DecodeFile(name);

@@ -1,9 +1,10 @@
-// The kernel calls the game makes: the clock, its own module, resources (it carries none), plain
-// read-only files and the debugger's output.
+// The kernel calls the game makes: the clock, its own module, its resources (the table of
+// core/resources.h), plain read-only files and the debugger's output.
 #include <windows.h>
 
 #include "core/backend.h"
 #include "core/kernel.h"
+#include "core/resources.h"
 #include "core/testing.h"
 
 #include <fcntl.h>
@@ -69,33 +70,40 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
     return lpModuleName ? nullptr : &g_module;
 }
 
-HRSRC WINAPI FindResourceA(HMODULE, LPCSTR lpName, LPCSTR)
+// A resource handle, found or loaded, is the address of its entry in the program's table.
+HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType)
 {
     if (auto f = InjectedFault("FindResourceA", ResourceSubject(lpName))) {
         return reinterpret_cast<HRSRC>(static_cast<uintptr_t>(*f));
     }
-    // The program is built without resources: every picture comes from its file.
-    return nullptr;
+    // Only the program itself is loaded, and its types are numbers.
+    if ((hModule && hModule != &g_module) || !lpName || !IS_INTRESOURCE(lpType)) return nullptr;
+    const int type = static_cast<int>(reinterpret_cast<ULONG_PTR>(lpType));
+    const Resource* r = IS_INTRESOURCE(lpName)
+                            ? FindResourceEntry(static_cast<int>(reinterpret_cast<ULONG_PTR>(lpName)), {}, type)
+                            : FindResourceEntry(0, lpName, type);
+    return reinterpret_cast<HRSRC>(const_cast<Resource*>(r));
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE, HRSRC hResInfo)
 {
     if (auto f = InjectedFault("LoadResource")) return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(*f));
-    (void)hResInfo;  // no resource exists, so no handle names one
-    return nullptr;
+    return IsResourceEntry(hResInfo) ? static_cast<HGLOBAL>(hResInfo) : nullptr;
 }
 
 LPVOID WINAPI LockResource(HGLOBAL hResData)
 {
     if (auto f = InjectedFault("LockResource")) return reinterpret_cast<LPVOID>(static_cast<uintptr_t>(*f));
-    (void)hResData;
-    return nullptr;
+    if (!IsResourceEntry(hResData)) return nullptr;
+    // Read-only, as a Windows program's resources are.
+    return const_cast<uint8_t*>(static_cast<const Resource*>(hResData)->bytes.data());
 }
 
-DWORD WINAPI SizeofResource(HMODULE, HRSRC)
+DWORD WINAPI SizeofResource(HMODULE, HRSRC hResInfo)
 {
     if (auto f = InjectedFault("SizeofResource")) return static_cast<DWORD>(*f);
-    return 0;
+    if (!IsResourceEntry(hResInfo)) return 0;
+    return static_cast<DWORD>(reinterpret_cast<const Resource*>(hResInfo)->bytes.size());
 }
 
 HFILE WINAPI _lopen(LPCSTR lpPathName, int iReadWrite)

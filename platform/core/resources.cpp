@@ -1,5 +1,6 @@
 #include "core/resources.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace plat {
@@ -23,10 +24,31 @@ void RegisterResources(std::span<const Resource> resources)
 
 std::optional<std::span<const uint8_t>> FindProgramResource(int id, int type)
 {
-    for (const Resource& r : Table())
-        if (r.id == id && r.type == type)
-            return r.bytes;
+    if (const Resource* r = FindResourceEntry(id, {}, type)) return r->bytes;
     return std::nullopt;
+}
+
+const Resource* FindResourceEntry(int id, std::string_view name, int type)
+{
+    const auto sameName = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    };
+    for (const Resource& r : Table()) {
+        if (r.type != type) continue;
+        if (name.empty() ? (r.name.empty() && r.id == id) : sameName(r.name, name)) return &r;
+    }
+    return nullptr;
+}
+
+bool IsResourceEntry(const void* entry)
+{
+    for (const Resource& r : Table())
+        if (&r == entry) return true;
+    return false;
 }
 
 std::optional<IconImage> DecodeIcon(std::span<const uint8_t> ico)

@@ -22,6 +22,8 @@ namespace {
 constexpr UINT   kMouseMove = 0x0200;  // WM_MOUSEMOVE, only named in WM_SETCURSOR's lParam
 constexpr LPARAM kHitClient = 1;       // HTCLIENT
 constexpr ATOM   kFirstAtom = 0xC000;  // where Windows numbers registered classes
+constexpr WPARAM kKeyF4 = 0x73;        // VK_F4
+constexpr LPARAM kAltHeld = LPARAM{1} << 29;  // a key message's context bit
 
 struct WindowClass {
     WNDCLASSA   wc{};
@@ -479,7 +481,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SYSKEYDOWN:
         // Alt+F4 asks the window to close.
-        if (wParam == VK_F1 + 3 && (lParam & (LPARAM{1} << 29))) SendMessageA(hWnd, WM_CLOSE, 0, 0);
+        if (wParam == kKeyF4 && (lParam & kAltHeld)) SendMessageA(hWnd, WM_CLOSE, 0, 0);
         return 0;
     case WM_SETCURSOR:
         // Over the client area a window shows its class's cursor unless its procedure chose otherwise.

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #define STDMETHODCALLTYPE
-#define DECLARE_INTERFACE_(iface, base) struct iface : public base
 #define STDMETHOD(method) virtual HRESULT STDMETHODCALLTYPE method
 #define STDMETHOD_(type, method) virtual type STDMETHODCALLTYPE method
 #define PURE = 0

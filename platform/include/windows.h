@@ -1,7 +1,8 @@
-// plomek's own stand-in for the Windows user interface, GDI and kernel calls.
-// Only what the game uses. Names, parameter orders and types follow the real API, so the
-// same game sources build against the real SDK; values the game never depends on are ours.
-// No min/max macros, so this sits beside the standard library.
+// plomek's own stand-in for the Windows user interface, GDI and kernel calls: what the game uses,
+// the process times and performance counter the frame benchmark reads, and Sleep. Names,
+// parameter orders and types follow the real API, so the same game sources build against the
+// real SDK; values the game never depends on are ours. No min/max macros, so this sits beside the
+// standard library.
 #pragma once
 
 #include <cstddef>

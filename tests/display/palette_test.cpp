@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "core/resources.h"
 #include "support/bmp_writer.h"
 
 #include "display/bitmap.h"
@@ -153,4 +154,51 @@ TEST_F(PaletteTest, RefusedPaletteGivesNull)
     plat::ArmFault({"CreatePalette", "", DDERR_OUTOFMEMORY});
     EXPECT_EQ(DDPaletteFromBitmap(dd_, NULL), nullptr);
     EXPECT_EQ(plat::CountLiveObjects().palettes, 0);
+}
+
+// A bitmap resource is the file without its 14-byte file header: the info header first.
+std::vector<uint8_t> ResourceOf(const std::vector<uint8_t>& file)
+{
+    return std::vector<uint8_t>(file.begin() + 14, file.end());
+}
+
+TEST_F(PaletteTest, ABitmapResourceGivesItsColoursBoundedByItsOwnSize)
+{
+    // The resource is read as it is, blue first, flags as stored; what it does not hold keeps the ramp.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int entries;  // read from the resource
+    };
+    auto lying = ResourceOf(Fixture(40, 8, 0, 2 * 4));         // claims 256 colours, holds 2
+    auto longHeader = ResourceOf(Fixture(40, 8, 0, 16));
+    testbmp::PutU32(longHeader, 0, 200);                        // a header longer than the resource
+    auto shortHeader = ResourceOf(Fixture(40, 8, 0, 0));
+    shortHeader.resize(30);                                     // ends inside the info header
+    const Case kCases[] = {
+        {"good", ResourceOf(Fixture(40, 8, 0, 1024)), 256},
+        {"two colours used", ResourceOf(Fixture(40, 8, 2, 1024)), 2},
+        {"short header", shortHeader, 0},
+        {"lying size", lying, 2},
+        {"header past the end", longHeader, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const plat::Resource table[] = {{0, plat::kBitmapResource, c.bytes, "Pal.BMP"}};
+        plat::RegisterResources(table);
+        plat::RecordCalls(true);
+        const Entries e = Read("pal.bmp");
+        EXPECT_TRUE(plat::WasCalled("FindResourceA", "pal.bmp"));
+        EXPECT_FALSE(plat::WasCalled("_lopen")) << "a resource found, no file is opened";
+        plat::RecordCalls(false);
+        plat::ClearCalls();
+        for (int i = 0; i < 256; i++) {
+            const size_t k = size_t(i) * 4;
+            if (i < c.entries)
+                ExpectEntry(e[i], Tail(k + 2), Tail(k + 1), Tail(k), 0, i);
+            else
+                ExpectEntry(e[i], ramp_[i].peRed, ramp_[i].peGreen, ramp_[i].peBlue, 0, i);
+        }
+    }
+    plat::RegisterResources({});
 }

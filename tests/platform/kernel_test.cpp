@@ -1,7 +1,8 @@
-// The kernel calls: the wrapping clock, read-only files that end early or are not there, no
-// resources, debug output, and the fault table every one of them consults.
+// The kernel calls: the wrapping clock, read-only files that end early or are not there, the
+// resource table, debug output, and the fault table every one of them consults.
 #include <windows.h>
 
+#include "core/resources.h"
 #include "core/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
@@ -79,14 +80,35 @@ TEST_F(Kernel, MissingFilesAndBadHandlesFail)
     }
 }
 
-TEST_F(Kernel, TheProgramCarriesNoResources)
+TEST_F(Kernel, ResourcesAreFoundInTheProgramsTableAlone)
 {
+    // A test program has no table of its own: nothing is found, and made-up handles give nothing.
     HMODULE self = GetModuleHandleA(NULL);
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(FindResourceA(self, "back.bmp", RT_BITMAP), nullptr);
     EXPECT_EQ(FindResourceA(NULL, MAKEINTRESOURCEA(101), RT_ICON), nullptr);
     EXPECT_EQ(LoadResource(NULL, NULL), nullptr);
     EXPECT_EQ(LockResource(NULL), nullptr);
+
+    static const uint8_t kBytes[] = {1, 2, 3, 4, 5};
+    const plat::Resource table[] = {{0, plat::kBitmapResource, kBytes, "back.bmp"},
+                                    {101, plat::kIconResource, std::span(kBytes, 2)}};
+    plat::RegisterResources(table);
+    HRSRC bitmap = FindResourceA(self, "BACK.BMP", RT_BITMAP);  // names are matched regardless of case
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(FindResourceA(NULL, "back.bmp", RT_BITMAP), bitmap);
+    EXPECT_EQ(FindResourceA(self, "back.bmp", RT_ICON), nullptr);
+    EXPECT_EQ(FindResourceA(self, "clear.bmp", RT_BITMAP), nullptr);
+    EXPECT_EQ(FindResourceA(reinterpret_cast<HMODULE>(uintptr_t{16}), "back.bmp", RT_BITMAP), nullptr);
+    EXPECT_EQ(SizeofResource(self, bitmap), 5u);
+    EXPECT_EQ(LockResource(LoadResource(self, bitmap)), static_cast<const void*>(kBytes));
+    HRSRC icon = FindResourceA(self, MAKEINTRESOURCEA(101), RT_ICON);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(SizeofResource(self, icon), 2u);
+    EXPECT_EQ(LoadResource(self, reinterpret_cast<HRSRC>(const_cast<uint8_t*>(kBytes))), nullptr);
+    EXPECT_EQ(SizeofResource(self, reinterpret_cast<HRSRC>(const_cast<uint8_t*>(kBytes))), 0u);
+    plat::RegisterResources({});
+    EXPECT_EQ(FindResourceA(self, "back.bmp", RT_BITMAP), nullptr);
 }
 
 TEST_F(Kernel, DebugOutputGoesToStandardErrorAndIsRecorded)

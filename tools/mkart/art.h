@@ -23,7 +23,8 @@ struct Rect {
 constexpr int kRampSize = 16;
 using Ramp = std::array<uint8_t, kRampSize>;
 
-// A light, a face and a dark shade of one hue, for bevelled things.
+// Five shades of one hue, lightest first: a highlight, light, the face, dark and deepest, for
+// bevelled things.
 struct Shades {
     uint8_t hi = 0, light = 0, face = 0, dark = 0, deep = 0;
 };
@@ -47,11 +48,11 @@ public:
     bool    TryAdd(Rgb c);
     Ramp    AddRamp(Rgb from, Rgb to);
     Shades  AddShades(Rgb hi, Rgb light, Rgb face, Rgb dark, Rgb deep);
-    size_t  size() const { return m_entries.size(); }
-    const std::vector<Rgb>& entries() const { return m_entries; }
+    size_t  Size() const { return entries_.size(); }
+    const std::vector<Rgb>& Entries() const { return entries_; }
 
 private:
-    std::vector<Rgb> m_entries;
+    std::vector<Rgb> entries_;
 };
 
 // Builds the full 256-entry palette: the named colours first, then an even spread of others so
@@ -61,11 +62,11 @@ Palette BuildPalette(Colours& out);
 class Canvas {
 public:
     Canvas(int width, int height, uint8_t fill);
-    int     width() const { return m_width; }
-    int     height() const { return m_height; }
+    int     Width() const { return width_; }
+    int     Height() const { return height_; }
     uint8_t At(int x, int y) const;
     void    Set(int x, int y, uint8_t c);  // silently clipped
-    const std::vector<uint8_t>& pixels() const { return m_pixels; }
+    const std::vector<uint8_t>& Pixels() const { return pixels_; }
 
     void Fill(Rect r, uint8_t c);
     // A smooth top-to-bottom blend over a ramp, ordered-dithered between neighbouring shades.
@@ -87,8 +88,8 @@ public:
     void Blit(const Canvas& src, int x, int y);
 
 private:
-    int m_width, m_height;
-    std::vector<uint8_t> m_pixels;  // top row first
+    int width_, height_;
+    std::vector<uint8_t> pixels_;  // top row first
 };
 
 int TextWidth(std::string_view text, int scale = 1);  // without the last letter's empty column

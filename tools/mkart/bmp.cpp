@@ -19,8 +19,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
 std::vector<uint8_t> EncodeBmp(const Canvas& canvas, const Palette& palette)
 {
     constexpr uint32_t kHeaders = 14 + 40 + 256 * 4;
-    const uint32_t stride = (static_cast<uint32_t>(canvas.width()) + 3) & ~3u;  // rows padded to 4 bytes
-    const uint32_t imageSize = stride * static_cast<uint32_t>(canvas.height());
+    const uint32_t stride = (static_cast<uint32_t>(canvas.Width()) + 3) & ~3u;  // rows padded to 4 bytes
+    const uint32_t imageSize = stride * static_cast<uint32_t>(canvas.Height());
 
     std::vector<uint8_t> out;
     out.reserve(kHeaders + imageSize);
@@ -30,8 +30,8 @@ std::vector<uint8_t> EncodeBmp(const Canvas& canvas, const Palette& palette)
     Put32(out, 0);          // reserved
     Put32(out, kHeaders);   // offset to the pixels
     Put32(out, 40);
-    Put32(out, static_cast<uint32_t>(canvas.width()));
-    Put32(out, static_cast<uint32_t>(canvas.height()));  // positive: bottom row first
+    Put32(out, static_cast<uint32_t>(canvas.Width()));
+    Put32(out, static_cast<uint32_t>(canvas.Height()));  // positive: bottom row first
     Put16(out, 1);          // planes
     Put16(out, 8);          // bits per pixel
     Put32(out, 0);          // uncompressed
@@ -40,16 +40,16 @@ std::vector<uint8_t> EncodeBmp(const Canvas& canvas, const Palette& palette)
     Put32(out, 2835);
     Put32(out, 256);        // colours used
     Put32(out, 0);          // all of them important
-    for (const Rgb& c : palette.entries()) {
+    for (const Rgb& c : palette.Entries()) {
         out.push_back(c.b);
         out.push_back(c.g);
         out.push_back(c.r);
         out.push_back(0);
     }
-    for (int y = canvas.height() - 1; y >= 0; --y) {
-        for (int x = 0; x < canvas.width(); ++x)
+    for (int y = canvas.Height() - 1; y >= 0; --y) {
+        for (int x = 0; x < canvas.Width(); ++x)
             out.push_back(canvas.At(x, y));
-        for (uint32_t x = static_cast<uint32_t>(canvas.width()); x < stride; ++x)
+        for (uint32_t x = static_cast<uint32_t>(canvas.Width()); x < stride; ++x)
             out.push_back(0);
     }
     return out;

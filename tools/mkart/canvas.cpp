@@ -17,22 +17,22 @@ bool Ink(unsigned char ch, int gx, int gy)
 }  // namespace
 
 Canvas::Canvas(int width, int height, uint8_t fill)
-    : m_width(width), m_height(height), m_pixels(static_cast<size_t>(width) * height, fill)
+    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, fill)
 {
 }
 
 uint8_t Canvas::At(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return 0;
-    return m_pixels[static_cast<size_t>(y) * m_width + x];
+    return pixels_[static_cast<size_t>(y) * width_ + x];
 }
 
 void Canvas::Set(int x, int y, uint8_t c)
 {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
-    m_pixels[static_cast<size_t>(y) * m_width + x] = c;
+    pixels_[static_cast<size_t>(y) * width_ + x] = c;
 }
 
 void Canvas::Fill(Rect r, uint8_t c)
@@ -154,8 +154,8 @@ void Canvas::Icon(int x, int y, const std::array<uint8_t, 16>& rows, uint8_t ink
 
 void Canvas::Blit(const Canvas& src, int x, int y)
 {
-    for (int sy = 0; sy < src.height(); ++sy)
-        for (int sx = 0; sx < src.width(); ++sx)
+    for (int sy = 0; sy < src.Height(); ++sy)
+        for (int sx = 0; sx < src.Width(); ++sx)
             Set(x + sx, y + sy, src.At(sx, sy));
 }
 

@@ -7,9 +7,9 @@ namespace mkart {
 
 bool Palette::TryAdd(Rgb c)
 {
-    if (m_entries.size() >= 256 || std::find(m_entries.begin(), m_entries.end(), c) != m_entries.end())
+    if (entries_.size() >= 256 || std::find(entries_.begin(), entries_.end(), c) != entries_.end())
         return false;
-    m_entries.push_back(c);
+    entries_.push_back(c);
     return true;
 }
 
@@ -18,7 +18,7 @@ uint8_t Palette::Add(Rgb c)
     if (!TryAdd(c))
         throw std::logic_error("palette colour " + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
                                std::to_string(c.b) + " is taken twice or the palette is full");
-    return static_cast<uint8_t>(m_entries.size() - 1);
+    return static_cast<uint8_t>(entries_.size() - 1);
 }
 
 Ramp Palette::AddRamp(Rgb from, Rgb to)
@@ -84,12 +84,12 @@ Palette BuildPalette(Colours& c)
                 p.TryAdd({r, g, b});
     for (int v = 0; v <= 255; v += 17)
         p.TryAdd({static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)});
-    for (int r = 0; r < 6 && p.size() < 256; ++r)
+    for (int r = 0; r < 6 && p.Size() < 256; ++r)
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b)
                 p.TryAdd({static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51), static_cast<uint8_t>(b * 51)});
-    if (p.size() != 256)
-        throw std::logic_error("palette has " + std::to_string(p.size()) + " colours, not 256");
+    if (p.Size() != 256)
+        throw std::logic_error("palette has " + std::to_string(p.Size()) + " colours, not 256");
     return p;
 }
 
