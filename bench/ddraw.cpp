@@ -3,6 +3,7 @@
 #include <ddraw.h>
 
 #include "headless/headless.h"
+#include "support/direct_draw.h"
 #include "support/fresh_start.h"
 
 #include <benchmark/benchmark.h>
@@ -49,12 +50,7 @@ struct Display {
 
     LPDIRECTDRAWSURFACE4 Offscreen(DWORD w, DWORD h)
     {
-        DDSURFACEDESC2 d = {};
-        d.dwSize = sizeof(d);
-        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        d.dwWidth = w;
-        d.dwHeight = h;
+        DDSURFACEDESC2 d = harness::OffscreenDesc(w, h);
         LPDIRECTDRAWSURFACE4 s = nullptr;
         dd->CreateSurface(&d, &s, NULL);
         return s;

@@ -5,11 +5,11 @@
 
 #include "core/colour_match.h"
 #include "core/gdi.h"
+#include "support/bmp_writer.h"
 
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,48 +18,23 @@ namespace {
 
 constexpr int kW = 640, kH = 480;
 
-void Put16(std::vector<uint8_t>& b, uint32_t v)
-{
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-
 // A 640 x 480 BMP: 8-bit with a 256-colour table unlike the display's, or 24-bit with a colour
 // per pixel that rarely repeats, the hard case for a colour cache.
-std::vector<uint8_t> Picture(int bits)
+testbmp::Picture Picture(int bits)
 {
-    const int stride = (kW * bits / 8 + 3) & ~3;
-    const uint32_t table = bits == 8 ? 1024 : 0;
-    std::vector<uint8_t> f = {'B', 'M'};
-    Put32(f, 54 + table + stride * kH);
-    Put32(f, 0);
-    Put32(f, 54 + table);
-    Put32(f, 40);
-    Put32(f, kW);
-    Put32(f, kH);
-    Put16(f, 1);
-    Put16(f, bits);
-    for (int i = 0; i < 6; ++i) Put32(f, 0);
+    testbmp::Picture p;
+    p.width = kW;
+    p.height = kH;
+    p.bits = bits;
     if (bits == 8)
-        for (int i = 0; i < 256; ++i) Put32(f, (i * 29 % 256) | (i * 13 % 256) << 8 | (i * 7 % 256) << 16);
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-            if (bits == 8) {
-                f.push_back(static_cast<uint8_t>(x + y * 3));
-            } else {
-                f.push_back(static_cast<uint8_t>((x ^ y) & 0xFF));
-                f.push_back(static_cast<uint8_t>(y * 255 / (kH - 1)));
-                f.push_back(static_cast<uint8_t>(x * 255 / (kW - 1)));
-            }
-        }
-        f.resize(f.size() + (stride - kW * bits / 8), 0);
-    }
-    return f;
+        for (uint32_t i = 0; i < 256; ++i) p.colours.push_back((i * 7 % 256) << 16 | (i * 13 % 256) << 8 | (i * 29 % 256));
+    p.pixels.reserve(size_t{kW} * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            p.pixels.push_back(bits == 8 ? uint32_t((x + y * 3) & 0xFF)
+                                         : uint32_t(x * 255 / (kW - 1)) << 16 | uint32_t(y * 255 / (kH - 1)) << 8 |
+                                               uint32_t((x ^ y) & 0xFF));
+    return p;
 }
 
 std::string WritePicture(int bits)
@@ -67,10 +42,7 @@ std::string WritePicture(int bits)
     const std::string path =
         (std::filesystem::temp_directory_path() / ("bench_gdi_" + std::to_string(getpid()) + "_" + std::to_string(bits) + ".bmp"))
             .string();
-    const auto bytes = Picture(bits);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
+    testbmp::WriteFile(path, testbmp::Build(Picture(bits)));
     return path;
 }
 

@@ -59,6 +59,7 @@ TEST(App, ClosingTheWindowGivesTheDisplayBackAndEndsWithZero)
 namespace {
 uint64_t s_nPresents;
 uint64_t s_nWaits;
+int s_nCallbacksRun;  // scripted callbacks that ran: an expectation in one that never ran checks nothing
 }  // namespace
 
 TEST(App, InTheBackgroundNothingRunsAndTheFirstFrameBackMakesOneFallStep)
@@ -68,7 +69,9 @@ TEST(App, InTheBackgroundNothingRunsAndTheFirstFrameBackMakesOneFallStep)
         EnterTestPictures();
         headless::Script s;
         s.AtFrame(5).Deactivate();
+        s_nCallbacksRun = 0;
         s.AtMs(1000).Call([] {
+            ++s_nCallbacksRun;
             s_nPresents = headless::Presents();
             s_nWaits = headless::Waits();
             EXPECT_EQ(g_nPieceY, 278);
@@ -77,6 +80,7 @@ TEST(App, InTheBackgroundNothingRunsAndTheFirstFrameBackMakesOneFallStep)
         s.AtMs(1000).Hold(VK_UP).Hold(VK_RIGHT).Hold('J');
         s.AtMs(2000).Release(VK_UP).Release(VK_RIGHT).Release('J');
         s.AtMs(60000).Call([] {
+            ++s_nCallbacksRun;
             EXPECT_EQ(headless::Presents(), s_nPresents);
             EXPECT_GT(headless::Waits(), s_nWaits);
             EXPECT_EQ(g_nPieceY, 278);
@@ -85,6 +89,7 @@ TEST(App, InTheBackgroundNothingRunsAndTheFirstFrameBackMakesOneFallStep)
         // A minute away is worth one fall step, not seventy-five.
         for (uint64_t frame : {6, 7}) {
             s.AtFrame(frame).Call([] {
+                ++s_nCallbacksRun;
                 EXPECT_GE(headless::Frames().back().tick, 60000u);
                 EXPECT_EQ(g_nPieceY, 262);
                 EXPECT_EQ(g_nPieceX, 264);
@@ -97,6 +102,7 @@ TEST(App, InTheBackgroundNothingRunsAndTheFirstFrameBackMakesOneFallStep)
 
         EXPECT_EQ(RunWinMain(), 0);
         EXPECT_GE(headless::Presents(), 8u);
+        EXPECT_EQ(s_nCallbacksRun, 4);
     });
 }
 
@@ -186,8 +192,13 @@ TEST(App, NoFrameRunsWhileMessagesKeepArriving)
         harness::FreshStart();
         EnterTestPictures();
         headless::Script s;
-        s.AtFrame(3).Call(StartProbe);
+        s_nCallbacksRun = 0;
+        s.AtFrame(3).Call([] {
+            ++s_nCallbacksRun;
+            StartProbe();
+        });
         s.AtFrame(4).Call([] {
+            ++s_nCallbacksRun;
             EXPECT_GE(s_nHandled, 200);
             EXPECT_EQ(s_nHandledDuringFrames, 0);
         });
@@ -196,6 +207,7 @@ TEST(App, NoFrameRunsWhileMessagesKeepArriving)
 
         EXPECT_EQ(RunWinMain(), 0);
         EXPECT_GE(s_nHandled, 200);
+        EXPECT_EQ(s_nCallbacksRun, 2);
     });
 }
 
@@ -205,16 +217,24 @@ TEST(App, TheMouseCursorNeverShowsOverTheWindow)
         harness::FreshStart();
         EnterTestPictures();
         headless::Script s;
-        s.AtFrame(2).Call([] { EXPECT_FALSE(headless::CursorShown()); });
+        s_nCallbacksRun = 0;
+        s.AtFrame(2).Call([] {
+            ++s_nCallbacksRun;
+            EXPECT_FALSE(headless::CursorShown());
+        });
         s.AtFrame(3).Deactivate();
         s.AtMs(5000).Activate();
-        s.AtFrame(5).Call([] { EXPECT_FALSE(headless::CursorShown()); });
+        s.AtFrame(5).Call([] {
+            ++s_nCallbacksRun;
+            EXPECT_FALSE(headless::CursorShown());
+        });
         s.AtFrame(5).Hold(VK_ESCAPE);
         headless::SetScript(s);
         ASSERT_TRUE(headless::CursorShown());
 
         EXPECT_EQ(RunWinMain(), 0);
         EXPECT_FALSE(headless::CursorShown());
+        EXPECT_EQ(s_nCallbacksRun, 2);
 
         // Whatever showed the arrow, the window hides it again when asked (over the client area,
         // on a mouse move).

@@ -38,18 +38,7 @@ protected:
 
     IDirectDrawSurface4* Surface(DWORD width, DWORD height, DWORD bits = 8)
     {
-        DDSURFACEDESC2 ddsd = {};
-        ddsd.dwSize = sizeof(ddsd);
-        ddsd.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        ddsd.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        ddsd.dwWidth = width;
-        ddsd.dwHeight = height;
-        if (bits == 32) {
-            ddsd.dwFlags |= DDSD_PIXELFORMAT;
-            ddsd.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-            ddsd.ddpfPixelFormat.dwFlags = DDPF_RGB;
-            ddsd.ddpfPixelFormat.dwRGBBitCount = 32;
-        }
+        DDSURFACEDESC2 ddsd = harness::OffscreenDesc(width, height, static_cast<int>(bits));
         IDirectDrawSurface4* pdds = NULL;
         EXPECT_EQ(dd_->CreateSurface(&ddsd, &pdds, NULL), DD_OK);
         return pdds;

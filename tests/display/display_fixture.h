@@ -10,13 +10,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/testing.h"
 #include "core/testing.h"
 #include "headless/headless.h"
+#include "support/direct_draw.h"
 #include "support/fresh_start.h"
+#include "support/direct_draw.h"
 #include "support/fresh_start.h"
 
 #include "app/winmain.h"
@@ -83,10 +86,8 @@ protected:
     void SetUp() override
     {
         harness::FreshStart();
-        LPDIRECTDRAW pdd = NULL;
-        ASSERT_EQ(DirectDrawCreate(NULL, &pdd, NULL), DD_OK);
-        ASSERT_EQ(pdd->QueryInterface(IID_IDirectDraw4, (LPVOID*)&dd_), DD_OK);
-        pdd->Release();
+        dd_ = harness::NewDirectDraw4();
+        ASSERT_NE(dd_, nullptr);
         char pattern[] = "/tmp/plomek-display-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -95,6 +96,8 @@ protected:
     {
         if (dd_)
             dd_->Release();
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_);
     }
 
     IDirectDraw4* dd_ = NULL;

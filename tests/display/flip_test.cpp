@@ -6,6 +6,7 @@
 
 using namespace dtest;
 using harness::InFreshProcess;
+using harness::StartOnTestPictures;
 
 namespace {
 
@@ -25,13 +26,6 @@ const RetryCase kRetries[] = {
     {"still drawing", DDERR_WASSTILLDRAWING, 3, 4, true, false},
     {"other error", DDERR_GENERIC, 1, 1, false, false},
 };
-
-void StartOnTestPictures()
-{
-    harness::FreshStart();
-    harness::EnterTestPictures();
-    ASSERT_EQ(StartUp(), DD_OK);
-}
 
 }  // namespace
 

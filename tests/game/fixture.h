@@ -1,9 +1,13 @@
+// Shared by the game tests: a well set up by hand, boards written as pictures, a game in progress.
 #pragma once
 #include <windows.h>
 
 #include <string>
 
 #include "game/board.h"
+#include "game/clock.h"
+#include "game/game.h"
+#include "game/keyboard.h"
 
 // What InitGame leaves in place, without the random draw: the well set, the board empty.
 inline void StartEmptyWell()
@@ -41,4 +45,35 @@ inline std::string PictureText(const BoardPicture& rows)
         s += '\n';
     }
     return s;
+}
+
+// A game in progress on an empty well: a square at the entry position, a bar next, the delays,
+// timers and key flags as at the start of a game. Set by hand: the other game tests of a program
+// may have left anything in them.
+inline void StartPlaying()
+{
+    StartEmptyWell();
+    g_nPieceX = 264;
+    g_nPieceY = 278;
+    g_nPieceType = 5;
+    g_nPieceRot = 0;
+    g_nNextType = 1;
+    g_nNextRot = 0;
+    g_dwRandom = 0;
+    g_dwLastFall = 0;
+    g_nFallInterval = 800;
+    g_nFallCount = 0;
+    g_nScore = 0;
+    g_bGameOver = FALSE;
+    g_bCleared = FALSE;
+    g_nMoveDelay = g_nTurnDelay = 70;
+    g_bRightArmed = g_bLeftArmed = g_bUpArmed = g_bTurnArmed = FALSE;
+}
+
+// The same with the clock at `dwNow` and the fall timer just reset there.
+inline void StartPlayingAt(DWORD dwNow)
+{
+    SetClock(dwNow);
+    StartPlaying();
+    g_dwLastFall = dwNow;
 }

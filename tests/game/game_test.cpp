@@ -14,26 +14,6 @@
 
 namespace {
 
-// A game in progress on an empty well: a square at the entry position, its timer just reset.
-void StartPlaying(DWORD dwNow)
-{
-    StartEmptyWell();
-    SetClock(dwNow);
-    g_nPieceX = 264;
-    g_nPieceY = 278;
-    g_nPieceType = 5;
-    g_nPieceRot = 0;
-    g_nNextType = 1;
-    g_nNextRot = 0;
-    g_dwRandom = 0;
-    g_dwLastFall = dwNow;
-    g_nFallInterval = 800;
-    g_nFallCount = 0;
-    g_nScore = 0;
-    g_bGameOver = FALSE;
-    g_bCleared = FALSE;
-}
-
 struct ChoiceCase { DWORD random, tick; int type, rot; };
 const ChoiceCase kChoices[] = {
     {0, 0, 1, 0}, {1, 0, 1, 3}, {27, 0, 2, 1}, {32767, 0, 7, 1},  // the first piece of a run
@@ -78,7 +58,7 @@ TEST(Game, FirstSpawnTakesItsPieceFromTickZero)
 
 TEST(Game, SpawnIntoFilledCellsEndsTheGameAndTheFallGoesOn)
 {
-    StartPlaying(1000);
+    StartPlayingAt(1000);
     g_Board[4][13] = 1;  // under the pivot of every shape
     g_nNextType = 4;
     g_nNextRot = 0;
@@ -103,7 +83,7 @@ TEST(Game, SpawnIntoFilledCellsEndsTheGameAndTheFallGoesOn)
 
 TEST(Game, PieceThatCannotRiseSettlesWhereItEntered)
 {
-    StartPlaying(5000);
+    StartPlayingAt(5000);
     for (int c = 0; c < 10; c++)
         g_Board[c][12] = 1;  // the row just above the square
     g_nPieceType = 5;
@@ -119,7 +99,7 @@ TEST(Game, PieceThatCannotRiseSettlesWhereItEntered)
 
 TEST(Game, PieceAtTheTopSettlesThereAndTheNextEnters)
 {
-    StartPlaying(5000);
+    StartPlayingAt(5000);
     g_nPieceType = 2;
     g_nPieceRot = 1;  // cells in rows -1..+1 of the pivot
     g_nPieceY = 86;   // top cell in row 0
@@ -147,7 +127,7 @@ const FallCase kFalls[] = {
 TEST(Game, FallStepComesOnlyAfterMoreThanTheInterval)
 {
     for (const auto& c : kFalls) {
-        StartPlaying(c.lastFall);
+        StartPlayingAt(c.lastFall);
         SetClock(c.now);
         AdvanceGame();
         EXPECT_EQ(g_nPieceY, c.steps ? 262 : 278) << c.lastFall << " -> " << c.now;
@@ -158,7 +138,7 @@ TEST(Game, FallStepComesOnlyAfterMoreThanTheInterval)
 
 TEST(Game, LateFrameMakesOneStepOnly)
 {
-    StartPlaying(0);
+    StartPlayingAt(0);
     SetClock(100000);
     AdvanceGame();
     AdvanceGame();
@@ -174,7 +154,7 @@ TEST(Game, LateFrameMakesOneStepOnly)
 
 TEST(Game, FallSpeedsUpEvery51StepsDownTo100)
 {
-    StartPlaying(0);
+    StartPlayingAt(0);
     DWORD now = 0;
     auto step = [&] {
         now += (DWORD)g_nFallInterval + 1;
@@ -201,7 +181,7 @@ TEST(Game, WonOnlyAboveOneHundredMillion)
         {0, FALSE}, {100000000, FALSE}, {100000001, TRUE}, {2147483647, TRUE},
     };
     for (const auto& c : kWin) {
-        StartPlaying(0);
+        StartPlayingAt(0);
         g_nScore = c.score;
         AdvanceGame();
         EXPECT_EQ(g_bCleared, c.won) << c.score;
@@ -214,7 +194,7 @@ TEST(Game, WonOnlyAboveOneHundredMillion)
 
 TEST(Game, OverGameCanStillBeWon)
 {
-    StartPlaying(0);
+    StartPlayingAt(0);
     g_bGameOver = TRUE;
     g_nScore = 100000001;
     AdvanceGame();
@@ -224,7 +204,7 @@ TEST(Game, OverGameCanStillBeWon)
 
 TEST(Game, RestartKeepsThePreviewAndTheTuningAndResetsTheRest)
 {
-    StartPlaying(7000);
+    StartPlayingAt(7000);
     for (int c = 0; c < 10; c++)
         g_Board[c][13] = 1;
     g_nPieceX = 200;

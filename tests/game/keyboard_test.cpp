@@ -39,21 +39,6 @@ void Keys(std::initializer_list<int> vks, bool down)
 void Hold(std::initializer_list<int> vks) { Keys(vks, true); }
 void Release(std::initializer_list<int> vks) { Keys(vks, false); }
 
-// A square at the entry position of an empty well, nothing armed, the delays as at start. Set
-// by hand: the other game tests of this program may have left anything in them.
-void StartPlaying()
-{
-    StartEmptyWell();
-    g_nMoveDelay = g_nTurnDelay = 70;
-    g_bGameOver = g_bCleared = FALSE;
-    g_nPieceX = 264;
-    g_nPieceY = 278;
-    g_nPieceType = 5;
-    g_nPieceRot = 0;
-    g_nScore = 0;
-    g_bRightArmed = g_bLeftArmed = g_bUpArmed = g_bTurnArmed = FALSE;
-}
-
 // With the display up, for the keys that need it.
 void StartWithDisplay()
 {

@@ -7,6 +7,7 @@
 #include "core/gdi.h"
 #include "core/testing.h"
 #include "headless/headless.h"
+#include "support/direct_draw.h"
 #include "support/fresh_start.h"
 
 #include <gtest/gtest.h>
@@ -78,10 +79,8 @@ protected:
     void SetUp() override
     {
         harness::FreshStart();
-        LPDIRECTDRAW dd1 = nullptr;
-        ASSERT_EQ(DirectDrawCreate(NULL, &dd1, NULL), DD_OK);
-        ASSERT_EQ(dd1->QueryInterface(IID_IDirectDraw4, reinterpret_cast<LPVOID*>(&dd)), DD_OK);
-        dd1->Release();
+        dd = harness::NewDirectDraw4();
+        ASSERT_NE(dd, nullptr);
     }
 
     void TearDown() override
@@ -107,18 +106,7 @@ protected:
 
     LPDIRECTDRAWSURFACE4 Offscreen(int w, int h, int bits = 8)
     {
-        DDSURFACEDESC2 d = {};
-        d.dwSize = sizeof(d);
-        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        d.dwWidth = static_cast<DWORD>(w);
-        d.dwHeight = static_cast<DWORD>(h);
-        if (bits == 32) {
-            d.dwFlags |= DDSD_PIXELFORMAT;
-            d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-            d.ddpfPixelFormat.dwFlags = DDPF_RGB;
-            d.ddpfPixelFormat.dwRGBBitCount = 32;
-        }
+        DDSURFACEDESC2 d = harness::OffscreenDesc(static_cast<DWORD>(w), static_cast<DWORD>(h), bits);
         LPDIRECTDRAWSURFACE4 s = nullptr;
         EXPECT_EQ(dd->CreateSurface(&d, &s, NULL), DD_OK);
         return s;
@@ -189,15 +177,7 @@ TEST_F(DirectDrawTest, RefusesWhatItCannotDo)
         else s->Release();
         return hr;
     };
-    const auto plain = [](DWORD w, DWORD h) {
-        DDSURFACEDESC2 d = {};
-        d.dwSize = sizeof(d);
-        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        d.dwWidth = w;
-        d.dwHeight = h;
-        return d;
-    };
+    const auto plain = [](DWORD w, DWORD h) { return harness::OffscreenDesc(w, h); };
     const Refusal cases[] = {
         {"mode without exclusive use", [](LPDIRECTDRAW4 dd) { return dd->SetDisplayMode(640, 480, 8, 0, 0); },
          DDERR_NOEXCLUSIVEMODE},

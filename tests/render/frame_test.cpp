@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/testing.h"
+#include "display/display_fixture.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
@@ -25,15 +26,9 @@ namespace {
 
 // The game up on the solid-colour pictures, a square at the entry position and a fall step far
 // off, so that a frame shows only what a test set.
-void StartOnTestPictures()
+void StartWithASquare()
 {
-    harness::FreshStart();
-    EnterTestPictures();
-    // No closing on a clock set far ahead by hand.
-    headless::Script s;
-    s.Limits(UINT64_MAX, UINT64_MAX);
-    headless::SetScript(s);
-    ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
+    StartOnTestPictures();
     InitGame();
     headless::SetFrameStep(0);
     ClearBoard();
@@ -45,22 +40,6 @@ void StartOnTestPictures()
     g_nNextRot = 0;
     g_dwLastFall = headless::Ticks();
     g_bBoardDirty = TRUE;
-}
-
-// A surface's 8-bit pixels, row after row.
-std::vector<uint8_t> SurfaceIndices(IDirectDrawSurface4* pdds)
-{
-    DDSURFACEDESC2 ddsd = {};
-    ddsd.dwSize = sizeof(ddsd);
-    std::vector<uint8_t> v;
-    if (pdds->Lock(NULL, &ddsd, DDLOCK_WAIT, NULL) != DD_OK)
-        return v;
-    const uint8_t* pBits = static_cast<const uint8_t*>(ddsd.lpSurface);
-    const LONG lPitch = ddsd.lPitch;
-    for (int y = 0; y < 480; y++)
-        v.insert(v.end(), pBits + y * lPitch, pBits + y * lPitch + 640);
-    pdds->Unlock(NULL);
-    return v;
 }
 
 // The pixels of the 640 x 480 cache that hold `index`, counted inside and outside the well.
@@ -92,17 +71,17 @@ const headless::Frame& LastFrame()
 TEST(Frame, AnEmptyDirtyBoardRebuildsTheCacheFromTheBackgroundAlone)
 {
     InFreshProcess([] {
-        StartOnTestPictures();
+        StartWithASquare();
         // Blocks left in the cache by an earlier board must not survive the rebuild.
         FillBoard();
         DrawPlayfield();
-        ASSERT_EQ(CountIndex(SurfaceIndices(g_pDDSOne), PaletteIndexOf(kBlock)).inWell, 160 * 256);
+        ASSERT_EQ(CountIndex(dtest::Pixels(g_pDDSOne), PaletteIndexOf(kBlock)).inWell, 160 * 256);
 
         ClearBoard();
         g_bBoardDirty = TRUE;
         DrawPlayfield();
         EXPECT_FALSE(g_bBoardDirty);
-        const Census bg = CountIndex(SurfaceIndices(g_pDDSOne), PaletteIndexOf(kBackground));
+        const Census bg = CountIndex(dtest::Pixels(g_pDDSOne), PaletteIndexOf(kBackground));
         EXPECT_EQ(bg.inWell + bg.outside, 640 * 480);
     });
 }
@@ -110,14 +89,14 @@ TEST(Frame, AnEmptyDirtyBoardRebuildsTheCacheFromTheBackgroundAlone)
 TEST(Frame, AFullBoardDrawsAllOneHundredSixtyBlocksInTheRebuild)
 {
     InFreshProcess([] {
-        StartOnTestPictures();
+        StartWithASquare();
         FillBoard();
         plat::RecordCalls(true);
         DrawPlayfield();
         plat::RecordCalls(false);
         // Background, 160 cells, then the two pieces; the cache takes one copy.
         EXPECT_EQ(plat::CallCount("Blt", "backbuffer"), 1 + 160 + 8);
-        const Census block = CountIndex(SurfaceIndices(g_pDDSOne), PaletteIndexOf(kBlock));
+        const Census block = CountIndex(dtest::Pixels(g_pDDSOne), PaletteIndexOf(kBlock));
         EXPECT_EQ(block.inWell, 160 * 256);
         EXPECT_EQ(block.outside, 0) << "the pieces are not part of the cache";
     });
@@ -126,7 +105,7 @@ TEST(Frame, AFullBoardDrawsAllOneHundredSixtyBlocksInTheRebuild)
 TEST(Frame, ACleanBoardFrameCopiesTheCacheAndDrawsOnlyTheTwoPieces)
 {
     InFreshProcess([] {
-        StartOnTestPictures();
+        StartWithASquare();
         FrameStep();
         ASSERT_FALSE(g_bBoardDirty);
 
@@ -149,7 +128,7 @@ TEST(Frame, ACleanBoardFrameCopiesTheCacheAndDrawsOnlyTheTwoPieces)
 TEST(Frame, ThePreviewOfABarStandingCoversItsFourCells)
 {
     InFreshProcess([] {
-        StartOnTestPictures();
+        StartWithASquare();
         g_nNextType = 1;
         g_nNextRot = 1;
         FrameStep();
@@ -168,7 +147,7 @@ TEST(Frame, ThePreviewOfABarStandingCoversItsFourCells)
 TEST(Frame, TheGameOverPictureReplacesTheBoardInTheFrameTheGameEnds)
 {
     InFreshProcess([] {
-        StartOnTestPictures();
+        StartWithASquare();
         // Rows 0-12 filled but for the last column: the square cannot rise, settles, and the next
         // square finds its cells taken.
         for (int r = 0; r <= 12; r++)
@@ -201,7 +180,7 @@ TEST(Frame, TheWinPictureWinsOverGameOverAndHidesOnlyTheScore)
     };
     for (const auto& c : kCases) {
         InFreshProcess([&] {
-            StartOnTestPictures();
+            StartWithASquare();
             g_bGameOver = c.bOver;
             g_nScore = c.nScore;
             FrameStep();
@@ -222,7 +201,7 @@ TEST(Frame, TheWinPictureWinsOverGameOverAndHidesOnlyTheScore)
 TEST(Frame, AFullRowShowsForOneFrameAndIsGoneTheNext)
 {
     InFreshProcess([] {
-        StartOnTestPictures();
+        StartWithASquare();
         // Row 0 lacks only the two cells that a square settling at the top fills.
         for (int c = 0; c < 10; c++)
             g_Board[c][0] = (c == 4 || c == 5) ? 0 : 1;

@@ -5,9 +5,11 @@
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "core/testing.h"
+#include "core/font8x16.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
@@ -23,16 +25,9 @@ using namespace harness;
 
 namespace {
 
-void StartOnTestPictures(DWORD dwStart)
+void StartTheGame(DWORD dwStart)
 {
-    harness::FreshStart();
-    EnterTestPictures();
-    // No closing on a clock set far ahead by hand.
-    headless::Script s;
-    s.Limits(UINT64_MAX, UINT64_MAX);
-    headless::SetScript(s);
-    headless::SetTicks(dwStart);
-    ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
+    StartOnTestPictures(dwStart);
     InitGame();
 }
 
@@ -78,6 +73,21 @@ void ExpectNumberAt(const headless::Frame& f, int x, int y, int cells)
     }
 }
 
+// `text` drawn at (x, y) as the font draws it: yellow where its glyph has a pixel, blue elsewhere.
+void ExpectTextAt(const headless::Frame& f, int x, int y, const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); i++) {
+        const auto glyph = plat::Glyph(static_cast<unsigned char>(text[i]));
+        int wrong = 0;
+        for (int dy = 0; dy < plat::kGlyphHeight; dy++)
+            for (int dx = 0; dx < plat::kGlyphWidth; dx++) {
+                const bool ink = (glyph[dy] >> (7 - dx)) & 1;
+                wrong += f.Pixel(x + plat::kGlyphWidth * int(i) + dx, y + dy) != (ink ? kYellow : kBlue);
+            }
+        EXPECT_EQ(wrong, 0) << "'" << text[i] << "' of \"" << text << "\" at " << x << "," << y;
+    }
+}
+
 }  // namespace
 
 TEST(Text, NumbersAreYellowOnBlueAtTheirPlaces)
@@ -86,13 +96,15 @@ TEST(Text, NumbersAreYellowOnBlueAtTheirPlaces)
         {0, 1}, {7, 1}, {16000000, 8}, {-7, 2},
     };
     InFreshProcess([&] {
-        StartOnTestPictures(50000);
+        StartTheGame(50000);
         for (const auto& c : kScores) {
             SCOPED_TRACE(c.nScore);
             g_nScore = c.nScore;
             FrameStep();
             ExpectNumberAt(LastFrame(), 30, 100, c.cells);
             ExpectNumberAt(LastFrame(), 30, 30, 1);
+            ExpectTextAt(LastFrame(), 30, 100, std::to_string(c.nScore));
+            ExpectTextAt(LastFrame(), 30, 30, "0");
         }
         // Different numbers, different pictures: 0 and 7 are told apart.
         g_nScore = 0;
@@ -107,7 +119,7 @@ TEST(Text, NumbersAreYellowOnBlueAtTheirPlaces)
 TEST(Text, TheFirstFrameShowsZeroAndTheFirstCountComesAfterJustOverASecond)
 {
     InFreshProcess([] {
-        StartOnTestPictures(50000);
+        StartTheGame(50000);
         headless::SetFrameStep(16);
         FrameStep();
         EXPECT_EQ(g_dwFlipWindowStart, 50000u);
@@ -123,6 +135,7 @@ TEST(Text, TheFirstFrameShowsZeroAndTheFirstCountComesAfterJustOverASecond)
         FrameStep();
         EXPECT_EQ(g_nFlipsShown, 63);
         ExpectNumberAt(LastFrame(), 30, 30, 2);
+        ExpectTextAt(LastFrame(), 30, 30, "63");
     });
 }
 
@@ -136,7 +149,7 @@ TEST(Text, TheCountingWindowClosesOnlyAfterMoreThan1000Ms)
         {10000, 11001, true, true},      // no device context: the count goes on all the same
     };
     InFreshProcess([&] {
-        StartOnTestPictures(50000);
+        StartTheGame(50000);
         for (const auto& c : kCases) {
             SCOPED_TRACE(testing::Message() << c.dwStart << " -> " << c.dwNow);
             plat::ClearFaults();
@@ -157,7 +170,7 @@ TEST(Text, TheCountingWindowClosesOnlyAfterMoreThan1000Ms)
 TEST(Text, ABackBufferWithoutADeviceContextGetsNoTextThatFrame)
 {
     InFreshProcess([] {
-        StartOnTestPictures(50000);
+        StartTheGame(50000);
         plat::ArmFault({"GetDC", "backbuffer", E_FAIL, 0, 2});
         FrameStep();
         for (uint32_t rgb : Cells(LastFrame(), 30, 30, 1))
@@ -166,5 +179,6 @@ TEST(Text, ABackBufferWithoutADeviceContextGetsNoTextThatFrame)
             ASSERT_FALSE(IsTextColour(rgb));
         FrameStep();
         ExpectNumberAt(LastFrame(), 30, 100, 1);
+        ExpectTextAt(LastFrame(), 30, 100, "0");
     });
 }

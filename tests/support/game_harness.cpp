@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ddraw.h>
+
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +14,9 @@
 #include <vector>
 
 #include "support/bmp_writer.h"
+#include "support/fresh_start.h"
+
+#include "app/winmain.h"
 
 namespace harness {
 
@@ -82,6 +87,20 @@ static void WriteSolid(const std::filesystem::path& path, int width, int height,
     ASSERT_TRUE(testbmp::WriteFile(path.string(), bytes)) << path;
 }
 
+// The picture folders this process made; they go when it ends, however it ends normally.
+static std::vector<std::filesystem::path>& Folders()
+{
+    static std::vector<std::filesystem::path> folders;
+    return folders;
+}
+
+static void RemoveFolders()
+{
+    std::error_code ignored;
+    for (const auto& folder : Folders())
+        std::filesystem::remove_all(folder, ignored);
+}
+
 std::string EnterTestPictures()
 {
     char pattern[] = "/tmp/plomek-pictures-XXXXXX";
@@ -91,12 +110,27 @@ std::string EnterTestPictures()
         return {};
     }
     const std::filesystem::path folder(dir);
+    if (Folders().empty())
+        atexit(RemoveFolders);
+    Folders().push_back(folder);
     WriteSolid(folder / "back.bmp", 640, 480, kBackground);
     WriteSolid(folder / "block.bmp", 16, 16, kBlock);
     WriteSolid(folder / "gameover.bmp", 640, 480, kGameOver);
     WriteSolid(folder / "clear.bmp", 640, 480, kClear);
     std::filesystem::current_path(folder);
     return folder.string();
+}
+
+void StartOnTestPictures(DWORD start)
+{
+    FreshStart();
+    EnterTestPictures();
+    // No closing on a clock set far ahead by hand.
+    headless::Script s;
+    s.Limits(UINT64_MAX, UINT64_MAX);
+    headless::SetScript(s);
+    headless::SetTicks(start);
+    ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
 }
 
 int RunWinMain()

@@ -30,8 +30,12 @@ std::array<uint32_t, 256> TestPalette();
 int PaletteIndexOf(uint32_t rgb);
 
 // Writes back.bmp, block.bmp, gameover.bmp and clear.bmp in those colours into a new folder and
-// makes it the working directory. Returns the folder.
+// makes it the working directory. Returns the folder; it is removed when the process exits.
 std::string EnterTestPictures();
+
+// The window and display up on the test pictures: a fresh start, a script that never closes the
+// program, the clock at `start`. The game itself is not started (InitGame).
+void StartOnTestPictures(DWORD start = 0);
 
 // The game's entry point as the layer's main() calls it.
 int RunWinMain();

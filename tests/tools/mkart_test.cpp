@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -131,14 +132,15 @@ TEST(Mkart, ASecondRunWritesTheSameBytes)
 {
     char dir[] = "/tmp/plomek_mkart_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string tool = kDataDir + "/../tools/plomek_mkart";
-    ASSERT_EQ(std::system((tool + " " + dir).c_str()), 0) << tool;
+    const std::string tool = PLOMEK_MKART;
+    const int status = std::system((tool + " " + dir).c_str());
     for (const auto& e : kPictures) {
         const std::string again = std::string(dir) + "/" + e.name;
         EXPECT_EQ(ReadAll(again), ReadAll(kDataDir + "/" + e.name)) << e.name;
-        std::remove(again.c_str());
     }
-    rmdir(dir);
+    // Everything the run wrote goes with the folder: the pictures and plomek.ico.
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(status, 0) << tool;
 }
 
 TEST(Mkart, WellIsFramedOutsideItsCells)
