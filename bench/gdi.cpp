@@ -5,6 +5,7 @@
 
 #include "core/colour_match.h"
 #include "core/gdi.h"
+#include "core/pixels.h"
 #include "support/bmp_writer.h"
 
 #include <unistd.h>
@@ -46,14 +47,11 @@ std::string WritePicture(int bits)
     return path;
 }
 
+// The layer's 3-3-2 ramp, turned by `shift` entries.
 std::array<PALETTEENTRY, 256> Ramp(int shift)
 {
     std::array<PALETTEENTRY, 256> p{};
-    for (int i = 0; i < 256; ++i) {
-        const int k = (i + shift) & 0xFF;
-        p[i] = PALETTEENTRY{static_cast<BYTE>(((k >> 5) & 7) * 255 / 7), static_cast<BYTE>(((k >> 2) & 7) * 255 / 7),
-                            static_cast<BYTE>((k & 3) * 255 / 3), 0};
-    }
+    for (int i = 0; i < 256; ++i) p[i] = plat::DefaultRamp()[(i + shift) & 0xFF];
     return p;
 }
 

@@ -1,3 +1,4 @@
+// Shift-JIS (code page 932) to UTF-8.
 #include "core/codepage.h"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// 8-bit palette pixels expanded to 0x00RRGGBB.
 #include "core/expand.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The 8 x 16 font, drawn as text pictures and packed into glyph rows once.
 #include "core/font8x16.h"
 
 #include <array>

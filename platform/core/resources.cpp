@@ -1,3 +1,4 @@
+// The program's resource table and the icon decoder.
 #include "core/resources.h"
 
 #include <cctype>

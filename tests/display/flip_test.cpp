@@ -142,3 +142,18 @@ TEST(Restore, LostFlipRestoresSoTheNextFlipShows)
         EXPECT_EQ(g_nFlipCount, 1);
     });
 }
+
+TEST(Restore, ADisplayTakenAwayReachesTheSurfacesThroughTheBackend)
+{
+    InFreshProcess([] {
+        StartOnTestPictures();
+        ASSERT_EQ(g_pDDSBackBuffer->IsLost(), DD_OK);
+        headless::SetScript(headless::Script().LoseSurfaces());
+        harness::PumpMessages();
+        EXPECT_EQ(g_pDDSFront->IsLost(), DDERR_SURFACELOST);
+        EXPECT_EQ(g_pDDSBackBuffer->IsLost(), DDERR_SURFACELOST);
+        EXPECT_EQ(g_pDDSBackGround->IsLost(), DDERR_SURFACELOST);
+        EXPECT_EQ(RestoreSurfaces(), DD_OK);
+        EXPECT_EQ(g_pDDSBackBuffer->IsLost(), DD_OK);
+    });
+}
