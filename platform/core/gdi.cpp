@@ -136,6 +136,17 @@ HGDIOBJ NewBitmap(bmp::Image image, bool dibSection, bool stock = false)
     return reinterpret_cast<HGDIOBJ>(raw);
 }
 
+// A device context of `kind` holding `dc`, with the white brush; null when the table is full.
+HDC NewDC(Kind kind, DcObject dc)
+{
+    Slot* slot = nullptr;
+    const uintptr_t raw = Allocate(kind, slot);
+    if (raw == 0) return nullptr;
+    slot->dc = dc;
+    slot->dc.brush = StockHandle(kWhiteBrush);
+    return reinterpret_cast<HDC>(raw);
+}
+
 // The 1 x 1 monochrome bitmap every new memory DC starts with.
 HGDIOBJ DefaultBitmap()
 {
@@ -226,12 +237,9 @@ HDC OpenSurfaceDC(const PixelView& view)
 {
     if (view.bits == nullptr || view.width <= 0 || view.height <= 0 || (view.bitsPerPixel != 8 && view.bitsPerPixel != 32))
         return nullptr;
-    Slot* slot = nullptr;
-    const uintptr_t raw = Allocate(Kind::SurfaceDC, slot);
-    if (raw == 0) return nullptr;
-    slot->dc.view = view;
-    slot->dc.brush = StockHandle(kWhiteBrush);
-    return reinterpret_cast<HDC>(raw);
+    DcObject dc;
+    dc.view = view;
+    return NewDC(Kind::SurfaceDC, dc);
 }
 
 void CloseSurfaceDC(HDC dc)
@@ -310,12 +318,9 @@ HDC WINAPI CreateCompatibleDC(HDC hdc)
     if (hdc != NULL && FindDC(hdc) == nullptr) return NULL;
     HGDIOBJ initial = DefaultBitmap();
     if (initial == nullptr) return NULL;
-    Slot* slot = nullptr;
-    const uintptr_t raw = Allocate(Kind::MemoryDC, slot);
-    if (raw == 0) return NULL;
-    slot->dc.bitmap = initial;
-    slot->dc.brush = StockHandle(kWhiteBrush);
-    return reinterpret_cast<HDC>(raw);
+    DcObject dc;
+    dc.bitmap = initial;
+    return NewDC(Kind::MemoryDC, dc);
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)

@@ -17,6 +17,7 @@
 #include "app/winmain.h"
 #include "display/display.h"
 #include "game/board.h"
+#include "game/fixture.h"
 #include "game/game.h"
 #include "render/frame.h"
 
@@ -31,14 +32,8 @@ void StartWithASquare()
     StartOnTestPictures();
     InitGame();
     headless::SetFrameStep(0);
-    ClearBoard();
-    g_nPieceX = 264;
-    g_nPieceY = 278;
-    g_nPieceType = 5;
-    g_nPieceRot = 0;
+    StartPlayingAt(headless::Ticks());
     g_nNextType = 5;
-    g_nNextRot = 0;
-    g_dwLastFall = headless::Ticks();
     g_bBoardDirty = TRUE;
 }
 
