@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <ddraw.h>
 
+#include <filesystem>
+#include <string>
+
 #include "headless/headless.h"
 #include "support/game_harness.h"
 
@@ -13,6 +16,16 @@
 using namespace harness;
 
 namespace {
+
+// The test pictures in a folder of their own, made by this process and removed with it.
+struct TestPictures {
+    std::string folder = EnterTestPictures();
+    ~TestPictures()
+    {
+        std::filesystem::current_path("/");
+        if (!folder.empty()) std::filesystem::remove_all(folder);
+    }
+};
 
 int s_nChecks;
 uint32_t s_expected;
@@ -51,9 +64,9 @@ TEST(ReleaseFailure, OneFailedReleaseDCOrUnlockDoesNotFreezeThePicture)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         // A frozen picture means no more frames: the child would wait for frame 13 for ever.
+        const TestPictures pictures;
         InFreshProcess([&c] {
             headless::Reset();
-            EnterTestPictures();
             s_nChecks = 0;
             s_expected = c.gameOver ? kGameOver : kBackground;
             headless::Script s;

@@ -113,6 +113,10 @@ TEST(OddFiles, AnythingButAPictureFileIsRefusedAtOnceWithItsStepsMessage)
                 }
             }
             EXPECT_EQ(harness::RunWinMain(), 0);
+            // Back to root before anything can return: the leak check at exit needs it.
+            if (asNobody) {
+                EXPECT_EQ(seteuid(0), 0);
+            }
             ASSERT_EQ(headless::MessageBoxes().size(), 1u);
             EXPECT_EQ(headless::MessageBoxes()[0].text, c.message);
             EXPECT_EQ(headless::Presents(), 0u);

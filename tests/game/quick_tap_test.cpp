@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <string>
+
 #include "headless/headless.h"
 #include "support/game_harness.h"
 
@@ -13,6 +16,16 @@
 using namespace harness;
 
 namespace {
+
+// The test pictures in a folder of their own, made by this process and removed with it.
+struct TestPictures {
+    std::string folder = EnterTestPictures();
+    ~TestPictures()
+    {
+        std::filesystem::current_path("/");
+        if (!folder.empty()) std::filesystem::remove_all(folder);
+    }
+};
 
 void Tap(headless::Script& s, uint64_t frame, int vk)
 {
@@ -25,9 +38,9 @@ int s_nChecks;
 
 TEST(QuickTap, EscTappedBetweenTwoFramesEndsTheGame)
 {
+    const TestPictures pictures;
     InFreshProcess([] {
         headless::Reset();
-        EnterTestPictures();
         headless::Script s;
         s.Limits(UINT64_MAX, 200);
         Tap(s, 10, VK_ESCAPE);
@@ -42,9 +55,9 @@ TEST(QuickTap, EscTappedBetweenTwoFramesEndsTheGame)
 
 TEST(QuickTap, RTappedStartsOneNewGame)
 {
+    const TestPictures pictures;
     InFreshProcess([] {
         headless::Reset();
-        EnterTestPictures();
         s_nChecks = 0;
         headless::Script s;
         s.AtFrame(5).Call([] {
@@ -74,9 +87,9 @@ TEST(QuickTap, RTappedStartsOneNewGame)
 
 TEST(QuickTap, ATapArmsRightAndTheNextTapMovesThePiece)
 {
+    const TestPictures pictures;
     InFreshProcess([] {
         headless::Reset();
-        EnterTestPictures();
         s_nChecks = 0;
         headless::Script s;
         Tap(s, 5, VK_RIGHT);
@@ -105,9 +118,9 @@ TEST(QuickTap, ATapArmsRightAndTheNextTapMovesThePiece)
 
 TEST(QuickTap, TheTapReadsAsHeldOnceAndTheToggleBitAsUsual)
 {
+    const TestPictures pictures;
     InFreshProcess([] {
         headless::Reset();
-        EnterTestPictures();
         s_nChecks = 0;
         headless::Script s;
         s.AtFrame(3).Call([] {
