@@ -4,8 +4,12 @@
 
 #include "core/pixels.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 
 namespace plat::bmp {
 
@@ -224,18 +228,46 @@ std::optional<Image> Decode(std::span<const uint8_t> file)
     return image;
 }
 
+namespace {
+
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// A regular file's bytes. Opened without waiting, so a FIFO, a device or a socket in a picture's
+// place is refused at once instead of blocking start-up or being read without end.
+std::optional<std::vector<uint8_t>> ReadRegularFile(const char* path)
+{
+    FileDescriptor file{::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (file.fd < 0) return std::nullopt;
+    struct stat st{};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) return std::nullopt;
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;  // an error, or the file got shorter while we read
+        done += static_cast<size_t>(n);
+    }
+    return bytes;
+}
+
+}  // namespace
+
 std::optional<Image> DecodeFile(const char* path)
 {
     if (path == nullptr) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxFileBytes) return std::nullopt;
-    in.seekg(0, std::ios::beg);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
-    return Decode(bytes);
+    const auto bytes = ReadRegularFile(path);
+    if (!bytes) return std::nullopt;
+    return Decode(*bytes);
 }
 
 std::optional<Image> Scaled(const Image& image, int width, int height)

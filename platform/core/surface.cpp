@@ -7,6 +7,8 @@
 #include "core/ddraw_objects.h"
 #include "core/gdi.h"
 
+#include <utility>
+
 namespace plat::ddraw {
 
 HRESULT Surface::QueryInterface(REFIID riid, LPVOID FAR* ppvObj)
@@ -127,10 +129,10 @@ HRESULT Surface::Lock(LPRECT lpDestRect, LPDDSURFACEDESC2 desc, DWORD, HANDLE)
 
 HRESULT Surface::Unlock(LPRECT)
 {
+    // Even an Unlock made to fail lets go: a lock kept would leave the surface busy for good.
+    const bool wasLocked = std::exchange(locked_, false);
     if (auto hr = Fault("Unlock", name_)) return *hr;
-    if (!locked_) return DDERR_NOTLOCKED;
-    locked_ = false;
-    return DD_OK;
+    return wasLocked ? DD_OK : DDERR_NOTLOCKED;
 }
 
 HRESULT Surface::GetDC(HDC FAR* lphDC)
@@ -158,18 +160,27 @@ HRESULT Surface::GetDC(HDC FAR* lphDC)
 
 HRESULT Surface::ReleaseDC(HDC hDC)
 {
+    // Even a release made to fail lets go of the caller's DC, or the surface would stay busy for good.
+    const bool released = dc_ && hDC == dc_;
+    if (released) {
+        plat::CloseSurfaceDC(dc_);
+        dc_ = nullptr;
+    }
     if (auto hr = Fault("ReleaseDC", name_)) return *hr;
-    if (!dc_) return DDERR_NODC;
-    if (hDC != dc_) return DDERR_INVALIDPARAMS;
-    plat::CloseSurfaceDC(dc_);
-    dc_ = nullptr;
-    return DD_OK;
+    if (released) return DD_OK;
+    return dc_ ? DDERR_INVALIDPARAMS : DDERR_NODC;
 }
 
 HRESULT Surface::Restore()
 {
     if (auto hr = Fault("Restore", name_)) return *hr;
     Surface* chained = kind_ == Kind::Primary ? back_ : nullptr;
+    // A DC or lock left over from a failed release would keep the surface busy after restoring.
+    for (Surface* s : {this, chained}) {
+        if (!s) continue;
+        if (s->dc_) plat::CloseSurfaceDC(std::exchange(s->dc_, nullptr));
+        s->locked_ = false;
+    }
     const bool anyLost = lost_ || (chained && chained->lost_);
     if (!anyLost) return DD_OK;
     if (owner_.Exclusive() && !AppActive()) return DDERR_WRONGMODE;

@@ -59,6 +59,8 @@ bool   g_quit = false;
 int    g_quitCode = 0;
 
 std::array<BYTE, 256> g_keys{};
+// Keys that went down since the last GetKeyboardState: a tap between two reads still reads as held once.
+std::array<bool, 256> g_pressedSinceRead{};
 HWND  g_main = nullptr;   // the window the backend shows
 HWND  g_focus = nullptr;
 bool  g_appActive = false;
@@ -176,6 +178,8 @@ void KeyEvent(int vk, bool down)
     if (down) {
         if (!wasDown) k ^= 0x01;
         k |= 0x80;
+        // Keys pressed while another program has the focus are not the game's to see.
+        if (g_appActive) g_pressedSinceRead[static_cast<size_t>(vk)] = true;
     } else {
         k &= static_cast<BYTE>(~0x80);
     }
@@ -221,6 +225,7 @@ void ResetWindowState()
     g_quit = false;
     g_quitCode = 0;
     g_keys.fill(0);
+    g_pressedSinceRead.fill(false);
     g_main = g_focus = nullptr;
     g_appActive = false;
     g_cursor = &g_arrow;
@@ -511,6 +516,10 @@ BOOL WINAPI GetKeyboardState(PBYTE lpKeyState)
     if (!lpKeyState) return FALSE;
     if (auto f = InjectedFault("GetKeyboardState")) return static_cast<BOOL>(*f);
     std::memcpy(lpKeyState, g_keys.data(), g_keys.size());
+    for (size_t vk = 0; vk < g_keys.size(); ++vk) {
+        if (g_pressedSinceRead[vk]) lpKeyState[vk] |= 0x80;
+    }
+    g_pressedSinceRead.fill(false);
     return TRUE;
 }
 
