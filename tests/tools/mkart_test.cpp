@@ -299,7 +299,9 @@ TEST(MkartIcons, EverySizeIsAnRgbaPngOfThatSize)
         EXPECT_GT(block[0], 200) << size;
         EXPECT_LT(block[2], 100) << size;
         // Just above the arrow's tip, the tile (at 16 the tip touches the rim).
-        if (size >= 32) EXPECT_LT(PngAt(p, size / 2, 3 * size / 32 - 1)[0], 100) << size;
+        if (size >= 32) {
+            EXPECT_LT(PngAt(p, size / 2, 3 * size / 32 - 1)[0], 100) << size;
+        }
     }
 }
 
