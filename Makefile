@@ -49,5 +49,5 @@ windows: build
 # A Debian package of the game, build/plomek_<version>_amd64.deb, checked with lintian.
 deb: SETUP_GROUPS = deb
 deb: build
-	@cd $(BUILD) && cpack -G DEB | grep -E '^CPack: - package: ' || true
+	@cd $(BUILD) && cpack -G DEB 2>&1 | grep -E 'package: |[Ee]rror|[Ww]arning' || true
 	@ls $(BUILD)/plomek_*_amd64.deb >/dev/null
