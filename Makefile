@@ -5,7 +5,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup build game run test bench windows clean
+.PHONY: all setup build game run test bench windows deb clean
 
 all: build
 
@@ -45,3 +45,9 @@ windows: build
 	@cmake --build build-win -j $(JOBS) -- --no-print-directory | grep -vE '^\[ *[0-9]+%\]' || true
 	@mkdir -p build-win/data && cp $(BUILD)/data/*.bmp build-win/data/
 	@echo "build-win/plomek.exe is ready; run it from build-win/data"
+
+# A Debian package of the game, build/plomek_<version>_amd64.deb, checked with lintian.
+deb: SETUP_GROUPS = deb
+deb: build
+	@cd $(BUILD) && cpack -G DEB 2>&1 | grep -E 'package: |[Ee]rror|[Ww]arning' || true
+	@ls $(BUILD)/plomek_*_amd64.deb >/dev/null

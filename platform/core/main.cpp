@@ -1,14 +1,18 @@
 // The program's entry on this platform: hands over to the game's WinMain, as Windows would.
 #include <windows.h>
 
+#include "core/options.h"
+
+#include <span>
 #include <string>
+#include <utility>
 
 int main(int argc, char** argv)
 {
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
-        commandLine += argv[i];
-    }
+    // The layer's own options first (--help, --windowed, ...); the game gets the rest of the line.
+    plat::Options options = plat::ParseOptions(std::span<const char* const>(argv, static_cast<size_t>(argc)));
+    if (const auto exitCode = plat::AnswerOptions(options, stdout, stderr)) return *exitCode;
+    plat::LaunchDisplayOptions() = options.display;
+    std::string commandLine = std::move(options.commandLine);
     return WinMain(GetModuleHandleA(NULL), NULL, commandLine.data(), SW_SHOWDEFAULT);
 }

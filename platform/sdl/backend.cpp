@@ -2,6 +2,8 @@
 // where it fits and letterboxed, full screen on the desktop unless asked for a window.
 #include "core/backend.h"
 #include "core/expand.h"
+#include "core/options.h"
+#include "sdl/gamepad.h"
 
 #include <SDL.h>
 
@@ -91,6 +93,7 @@ bool EnsureVideo(std::string& whyNot)
         return false;
     }
     g_sdl.video = true;
+    pad::Init([](int vk, bool down) { g_sdl.Push(down ? Event::KeyDown : Event::KeyUp, vk); });
     return true;
 }
 
@@ -210,10 +213,15 @@ void Translate(const SDL_Event& e)
             g_sdl.swallowEnterUp = false;
             break;
         }
-        if (const int vk = VirtualKey(sc)) g_sdl.Push(e.type == SDL_KEYDOWN ? Event::KeyDown : Event::KeyUp, vk);
+        // The keyboard is one holder of a key among the pads; its repeats pass straight on.
+        if (const int vk = VirtualKey(sc)) {
+            if (e.key.repeat) g_sdl.Push(Event::KeyDown, vk);
+            else pad::KeyboardKey(sc, vk, e.type == SDL_KEYDOWN);
+        }
         break;
     }
     default:
+        pad::Translate(e);
         break;
     }
 }
@@ -235,7 +243,8 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
     if (g_sdl.window) return true;
     if (!EnsureVideo(whyNot)) return false;
 
-    g_sdl.fullscreen = !EnvSet("PLOMEK_WINDOWED");
+    // An option on the command line wins over the variable.
+    g_sdl.fullscreen = !LaunchDisplayOptions().windowed.value_or(EnvSet("PLOMEK_WINDOWED"));
     const int scale = WindowScale();
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = kWidth * scale, h = kHeight * scale;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -257,7 +266,7 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    const Uint32 vsync = EnvSet("PLOMEK_NO_VSYNC") ? 0 : SDL_RENDERER_PRESENTVSYNC;
+    const Uint32 vsync = (LaunchDisplayOptions().noVsync || EnvSet("PLOMEK_NO_VSYNC")) ? 0 : SDL_RENDERER_PRESENTVSYNC;
     g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!g_sdl.renderer) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, vsync);
     if (!g_sdl.renderer) {

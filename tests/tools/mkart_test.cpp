@@ -219,3 +219,114 @@ TEST(Font, EveryPrintableCharacterHasItsOwnPicture)
 }
 
 }  // namespace
+
+// The desktop's icons: PNG files of each size with an alpha channel, drawn by the art program.
+namespace {
+
+struct Png {
+    int width = 0, height = 0, colourType = -1;
+    std::vector<uint8_t> rgba;  // top row first
+    bool ok = false;
+};
+
+uint32_t Be32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+// Reads what the art program writes: one IDAT of stored deflate blocks, rows without filters.
+Png ReadPng(const std::string& path)
+{
+    Png png;
+    const std::vector<uint8_t> b = ReadAll(path);
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (b.size() < 8 || !std::equal(kSignature, kSignature + 8, b.begin())) return png;
+    std::vector<uint8_t> z;
+    for (size_t at = 8; at + 12 <= b.size();) {
+        const uint32_t n = Be32(b, at);
+        const std::string type(b.begin() + static_cast<std::ptrdiff_t>(at + 4), b.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (at + 12 + n > b.size()) return png;
+        if (type == "IHDR") {
+            png.width = static_cast<int>(Be32(b, at + 8));
+            png.height = static_cast<int>(Be32(b, at + 12));
+            png.colourType = b[at + 17];
+        } else if (type == "IDAT") {
+            z.insert(z.end(), b.begin() + static_cast<std::ptrdiff_t>(at + 8), b.begin() + static_cast<std::ptrdiff_t>(at + 8 + n));
+        }
+        at += 12 + n;
+    }
+    std::vector<uint8_t> raw;
+    for (size_t at = 2; at + 5 <= z.size();) {
+        const bool last = z[at] & 1;
+        if ((z[at] >> 1) != 0) return png;  // only stored blocks are expected
+        const size_t n = z[at + 1] | size_t{z[at + 2]} << 8;
+        if (at + 5 + n > z.size()) return png;
+        raw.insert(raw.end(), z.begin() + static_cast<std::ptrdiff_t>(at + 5), z.begin() + static_cast<std::ptrdiff_t>(at + 5 + n));
+        at += 5 + n;
+        if (last) break;
+    }
+    const size_t row = 1 + 4 * static_cast<size_t>(png.width);
+    if (png.width <= 0 || raw.size() != row * static_cast<size_t>(png.height)) return png;
+    for (int y = 0; y < png.height; ++y) {
+        if (raw[static_cast<size_t>(y) * row] != 0) return png;
+        png.rgba.insert(png.rgba.end(), raw.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row + 1),
+                        raw.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y + 1) * row));
+    }
+    png.ok = true;
+    return png;
+}
+
+std::array<uint8_t, 4> PngAt(const Png& p, int x, int y)
+{
+    const size_t at = 4 * (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x));
+    return {p.rgba[at], p.rgba[at + 1], p.rgba[at + 2], p.rgba[at + 3]};
+}
+
+const std::string kIconDir = kDataDir + "/../icons";
+
+TEST(MkartIcons, EverySizeIsAnRgbaPngOfThatSize)
+{
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const Png p = ReadPng(kIconDir + "/plomek-" + std::to_string(size) + ".png");
+        ASSERT_TRUE(p.ok) << size;
+        EXPECT_EQ(p.width, size);
+        EXPECT_EQ(p.height, size);
+        EXPECT_EQ(p.colourType, 6) << size;
+        // Rounded corners show the desktop through; the middle is solid.
+        for (const auto& [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}})
+            EXPECT_EQ(PngAt(p, x, y)[3], 0) << size << " at " << x << "," << y;
+        EXPECT_EQ(PngAt(p, size / 2, size / 2)[3], 255) << size;
+        // The top block of the T piece is amber at every size: red high, blue low.
+        const auto block = PngAt(p, size / 2, 17 * size / 32);
+        EXPECT_GT(block[0], 200) << size;
+        EXPECT_LT(block[2], 100) << size;
+        // Just above the arrow's tip, the tile (at 16 the tip touches the rim).
+        if (size >= 32) {
+            EXPECT_LT(PngAt(p, size / 2, 3 * size / 32 - 1)[0], 100) << size;
+        }
+    }
+}
+
+TEST(MkartIcons, The32PixelOneIsTheWindowsIcon)
+{
+    const Png p = ReadPng(kIconDir + "/plomek-32.png");
+    ASSERT_TRUE(p.ok);
+    const std::vector<uint8_t> ico = ReadAll(kDataDir + "/plomek.ico");
+    constexpr size_t kDib = 6 + 16, kColours = kDib + 40, kXor = kColours + 64, kAnd = kXor + 512;
+    ASSERT_EQ(ico.size(), kAnd + 128);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const size_t row = static_cast<size_t>(31 - y);  // bottom up
+            const uint8_t pair = ico[kXor + row * 16 + static_cast<size_t>(x / 2)];
+            const size_t index = x % 2 ? pair & 15 : pair >> 4;
+            const bool transparent = (ico[kAnd + row * 4 + static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1;
+            const auto px = PngAt(p, x, y);
+            ASSERT_EQ(px[3], transparent ? 0 : 255) << x << "," << y;
+            if (transparent) continue;
+            EXPECT_EQ(px[0], ico[kColours + index * 4 + 2]) << x << "," << y;
+            EXPECT_EQ(px[1], ico[kColours + index * 4 + 1]) << x << "," << y;
+            EXPECT_EQ(px[2], ico[kColours + index * 4]) << x << "," << y;
+        }
+}
+
+}  // namespace

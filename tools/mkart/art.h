@@ -108,6 +108,20 @@ Canvas DrawGameOver(const Colours& c);
 Canvas DrawClear(const Colours& c);
 // plomek.ico: the program's icon, resource 101.
 std::vector<uint8_t> EncodeIcon();
+
+// The same icon for the desktop, drawn afresh at each size so that small ones stay crisp and
+// large ones gain smooth corners and detail; the 32 x 32 one is the window's icon pixel for pixel.
+struct Rgba {
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const Rgba&) const = default;
+};
+struct Image {
+    int width = 0, height = 0;
+    std::vector<Rgba> pixels;  // top row first
+};
+constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
+Image DrawIcon(int size);
+std::vector<uint8_t> EncodePng(const Image& image);
 // Not shipped: a playing frame put together the way the game does it, for the gallery.
 Canvas DrawMockFrame(const Colours& c);
 

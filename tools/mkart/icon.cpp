@@ -2,6 +2,8 @@
 // windres and our own layer read.
 #include "art.h"
 
+#include <algorithm>
+
 namespace mkart {
 namespace {
 
@@ -26,7 +28,95 @@ void PutBlock(std::array<std::array<uint8_t, 32>, 32>& px, int x0, int y0)
         }
 }
 
+// One sample of the icon at `size` pixels, drawn on a grid `ss` times finer. Sizes up to 32 take
+// one sample a pixel and stay crisp; the larger ones are smoothed from 4 x 4.
+struct IconLayout {
+    int size, ss, p;      // pixels, samples a pixel, samples a side
+    int line;             // rim, bevel and arrow width in samples: a 32nd of the side, at least a pixel
+    int radius;
+};
+
+Rgb Mix(Rgb a, Rgb b, int num, int den)
+{
+    auto m = [&](uint8_t x, uint8_t y) { return static_cast<uint8_t>((x * (den - num) + y * num) / den); };
+    return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
+}
+
+// False where the sample lies outside the rounded tile.
+bool IconSample(const IconLayout& l, int sx, int sy, Rgb& out)
+{
+    const int edge = l.p - 1 - l.radius;
+    const int dx = sx < l.radius ? l.radius - sx : sx > edge ? sx - edge : 0;
+    const int dy = sy < l.radius ? l.radius - sy : sy > edge ? sy - edge : 0;
+    const int d2 = dx * dx + dy * dy;
+    if (d2 > l.radius * l.radius) return false;
+    const int inner = l.radius - l.line;
+    const bool rim = d2 > inner * inner || sx < l.line || sy < l.line || sx >= l.p - l.line || sy >= l.p - l.line;
+    if (rim) out = kIconColours[kRim];
+    // Small sizes have two tones, split at the middle; larger ones a smooth fall from top to bottom.
+    else if (l.size <= 32) out = kIconColours[sy < l.p / 2 ? kNavy : kDeep];
+    else out = Mix(Mix(kIconColours[kNavy], kIconColours[kRim], 1, 3), kIconColours[kDeep], sy, l.p);
+
+    // The arrow: a chevron pointing up, its dark edge below it.
+    const int cx = l.p / 2;
+    const int ax = sx >= cx ? sx - cx : cx - 1 - sx;
+    const int ay = sy - 3 * l.p / 32;
+    if (ax < 6 * l.p / 32 && ay >= ax && ay < ax + 2 * l.line)
+        out = kIconColours[ay < ax + l.line ? kArrow : kArrowDark];
+
+    // The T piece of four blocks, lit from the top left like the game's block.
+    static constexpr int kBlocks[4][2] = {{12, 13}, {4, 21}, {12, 21}, {20, 21}};
+    for (const auto& b : kBlocks) {
+        const int x0 = b[0] * l.p / 32, x1 = (b[0] + 8) * l.p / 32;
+        const int y0 = b[1] * l.p / 32, y1 = (b[1] + 8) * l.p / 32;
+        if (sx < x0 || sx >= x1 || sy < y0 || sy >= y1) continue;
+        const int lx = sx - x0, ly = sy - y0, w = x1 - x0, bevel = l.line;
+        // Below 8 pixels a block has no room for the middle shade.
+        const bool roomy = w >= 6 * bevel;
+        uint8_t c = kAmber;
+        if (lx >= w - bevel || ly >= w - bevel) c = kAmberDeep;
+        else if (roomy && (lx >= w - 2 * bevel || ly >= w - 2 * bevel)) c = kAmberDark;
+        else if (lx < bevel || ly < bevel) c = kAmberHi;
+        out = kIconColours[c];
+        // A glint where there is room for one.
+        if (l.size >= 64 && lx >= 3 * bevel / 2 && lx < 3 * bevel && ly >= 3 * bevel / 2 && ly < 3 * bevel)
+            out = Mix(kIconColours[kAmberHi], kIconColours[kSteelHi], 2, 3);
+    }
+    return true;
+}
+
 }  // namespace
+
+Image DrawIcon(int size)
+{
+    IconLayout l{};
+    l.size = size;
+    l.ss = size <= 32 ? 1 : 4;
+    l.p = size * l.ss;
+    l.line = std::max(l.ss, size * l.ss / 32);
+    l.radius = 3 * l.p / 32 < 2 * l.ss ? 2 * l.ss : 3 * l.p / 32;
+
+    Image img{size, size, std::vector<Rgba>(static_cast<size_t>(size) * static_cast<size_t>(size))};
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            int r = 0, g = 0, b = 0, n = 0;
+            for (int j = 0; j < l.ss; j++)
+                for (int i = 0; i < l.ss; i++) {
+                    Rgb c;
+                    if (!IconSample(l, x * l.ss + i, y * l.ss + j, c)) continue;
+                    r += c.r;
+                    g += c.g;
+                    b += c.b;
+                    ++n;
+                }
+            if (n == 0) continue;
+            const int all = l.ss * l.ss;
+            img.pixels[static_cast<size_t>(y * size + x)] = {static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n),
+                                                             static_cast<uint8_t>(b / n),
+                                                             static_cast<uint8_t>((255 * n + all / 2) / all)};
+        }
+    return img;
+}
 
 std::vector<uint8_t> EncodeIcon()
 {

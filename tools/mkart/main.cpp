@@ -1,15 +1,30 @@
 // plomek_mkart <outdir> [mock-up.bmp]: draws the game's four pictures into <outdir>, and on
-// request a mock-up of a playing frame for the gallery.
+// request a mock-up of a playing frame for the gallery. plomek_mkart --icons <outdir>: the
+// desktop's icons.
 #include "art.h"
 
 #include <cstdio>
 #include <exception>
 #include <string>
 
+// The desktop's icons, plomek-<size>.png, one for each size the menus ask for.
+int WriteIcons(const std::string& dir)
+{
+    for (const int size : mkart::kIconSizes) {
+        const std::string path = dir + "/plomek-" + std::to_string(size) + ".png";
+        if (!mkart::WriteFile(path, mkart::EncodePng(mkart::DrawIcon(size)))) {
+            std::fprintf(stderr, "plomek_mkart: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--icons") return WriteIcons(argv[2]);
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s <outdir> [mock-up.bmp]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <outdir> [mock-up.bmp]\n       %s --icons <outdir>\n", argv[0], argv[0]);
         return 2;
     }
     try {

@@ -1,0 +1,109 @@
+#include "core/options.h"
+
+#include <string_view>
+
+#ifndef PLOMEK_VERSION
+#define PLOMEK_VERSION "0"
+#endif
+
+namespace plat {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: plomek [OPTION]...\n"
+    "A falling-block puzzle the other way up: pieces rise in a well 10 wide and 16 tall.\n"
+    "\n"
+    "  --windowed     start in a window (as PLOMEK_WINDOWED=1 does)\n"
+    "  --fullscreen   start full screen, even with PLOMEK_WINDOWED=1\n"
+    "  --no-vsync     show frames without waiting for the display (as PLOMEK_NO_VSYNC=1 does)\n"
+    "  -h, --help     show this text and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Keys: Left/Right move, Up pushes the piece up, Space and A turn it, R starts a new game,\n"
+    "Esc quits, J/K slow down/speed up the key repeat, Alt+Enter full screen or window.\n"
+    "A gamepad plays too: d-pad or left stick, A and B turn, Start is R, Back is Esc.\n"
+    "\n"
+    "The game reads back.bmp, block.bmp, gameover.bmp and clear.bmp from the folder it starts in;\n"
+    "the installed plomek starts among its own. More in plomek(6).\n";
+
+void Append(std::string& line, std::string_view word)
+{
+    if (!line.empty()) line += ' ';
+    line += word;
+}
+
+// The option goes back to the terminal; its control characters do not.
+std::string Printable(std::string_view s)
+{
+    std::string out;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        out += (c < 0x20 || c == 0x7F) ? '?' : ch;
+    }
+    return out;
+}
+
+}  // namespace
+
+Options ParseOptions(std::span<const char* const> argv)
+{
+    Options o;
+    bool optionsEnd = false;
+    for (size_t i = 1; i < argv.size(); ++i) {
+        if (!argv[i]) continue;
+        const std::string_view a = argv[i];
+        // Words, a lone "-" and everything after "--" belong to the game.
+        if (optionsEnd || a.size() < 2 || a[0] != '-') {
+            Append(o.commandLine, a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "--windowed") {
+            o.display.windowed = true;
+        } else if (a == "--fullscreen") {
+            o.display.windowed = false;
+        } else if (a == "--no-vsync") {
+            o.display.noVsync = true;
+        } else {
+            // The first that ends the program decides; nothing after it is looked at.
+            if (a == "--help" || a == "-h") {
+                o.action = Options::Action::Help;
+            } else if (a == "--version") {
+                o.action = Options::Action::Version;
+            } else {
+                o.action = Options::Action::Unknown;
+                o.unknown = a;
+            }
+            return o;
+        }
+    }
+    return o;
+}
+
+std::optional<int> AnswerOptions(const Options& options, std::FILE* out, std::FILE* err)
+{
+    switch (options.action) {
+    case Options::Action::Run:
+        return std::nullopt;
+    case Options::Action::Help:
+        std::fputs(kUsage, out);
+        return std::fflush(out) == 0 ? 0 : 1;
+    case Options::Action::Version:
+        std::fputs("plomek " PLOMEK_VERSION "\n", out);
+        return std::fflush(out) == 0 ? 0 : 1;
+    case Options::Action::Unknown:
+        std::fprintf(err, "plomek: unknown option '%s'; 'plomek --help' lists the options\n",
+                     Printable(options.unknown).c_str());
+        return 2;
+    }
+    return 2;
+}
+
+DisplayOptions& LaunchDisplayOptions()
+{
+    static DisplayOptions options;
+    return options;
+}
+
+}  // namespace plat

@@ -1,0 +1,34 @@
+// The layer's own command-line options, taken before the game sees its command line.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace plat {
+
+// What the display should do at start; a choice left empty falls back on the environment.
+struct DisplayOptions {
+    std::optional<bool> windowed;  // --windowed / --fullscreen; else PLOMEK_WINDOWED
+    bool noVsync = false;          // --no-vsync; else PLOMEK_NO_VSYNC
+};
+
+struct Options {
+    enum class Action { Run, Help, Version, Unknown };
+    Action         action = Action::Run;
+    DisplayOptions display;
+    std::string    unknown;      // the option not understood, for Action::Unknown
+    std::string    commandLine;  // what is left, for WinMain
+};
+
+// argv as main() has it, program name first. Pure: reads nothing else.
+Options ParseOptions(std::span<const char* const> argv);
+
+// Acts on Help, Version and Unknown: returns the exit code, or nothing when the game should run.
+std::optional<int> AnswerOptions(const Options& options, std::FILE* out, std::FILE* err);
+
+// Set once by main, read by the backend when it opens its window.
+DisplayOptions& LaunchDisplayOptions();
+
+}  // namespace plat

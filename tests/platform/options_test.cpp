@@ -1,0 +1,148 @@
+// The layer's command line: which options it takes, what it answers on its own, and what the
+// game is left with.
+#include "core/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Action = plat::Options::Action;
+
+struct ParseCase {
+    std::vector<const char*> args;  // after the program's name
+    Action action;
+    std::optional<bool> windowed;
+    bool noVsync;
+    std::string unknown;
+    std::string commandLine;
+};
+
+const ParseCase kCases[] = {
+    {{}, Action::Run, std::nullopt, false, "", ""},
+    {{"--windowed"}, Action::Run, true, false, "", ""},
+    {{"--fullscreen"}, Action::Run, false, false, "", ""},
+    {{"--windowed", "--fullscreen"}, Action::Run, false, false, "", ""},  // the last one counts
+    {{"--fullscreen", "--windowed"}, Action::Run, true, false, "", ""},
+    {{"--no-vsync"}, Action::Run, std::nullopt, true, "", ""},
+    {{"--help"}, Action::Help, std::nullopt, false, "", ""},
+    {{"-h"}, Action::Help, std::nullopt, false, "", ""},
+    {{"--version"}, Action::Version, std::nullopt, false, "", ""},
+    {{"--bogus"}, Action::Unknown, std::nullopt, false, "--bogus", ""},
+    {{"-x"}, Action::Unknown, std::nullopt, false, "-x", ""},
+    {{"--help=1"}, Action::Unknown, std::nullopt, false, "--help=1", ""},
+    {{"--Windowed"}, Action::Unknown, std::nullopt, false, "--Windowed", ""},
+    // The first option that ends the program decides.
+    {{"--help", "--bogus"}, Action::Help, std::nullopt, false, "", ""},
+    {{"--bogus", "--help"}, Action::Unknown, std::nullopt, false, "--bogus", ""},
+    {{"--windowed", "--version"}, Action::Version, true, false, "", ""},
+    // Words go to the game, options around them are still taken.
+    {{"level", "two"}, Action::Run, std::nullopt, false, "", "level two"},
+    {{"a", "--windowed", "b"}, Action::Run, true, false, "", "a b"},
+    {{"-"}, Action::Run, std::nullopt, false, "", "-"},
+    // After "--" everything is the game's, options and all; "--" itself is not passed on.
+    {{"--", "--help", "-x"}, Action::Run, std::nullopt, false, "", "--help -x"},
+    {{"--no-vsync", "--", "--windowed"}, Action::Run, std::nullopt, true, "", "--windowed"},
+    {{"--", "--"}, Action::Run, std::nullopt, false, "", "--"},
+};
+
+TEST(Options, ParseTable)
+{
+    for (const ParseCase& c : kCases) {
+        std::vector<const char*> argv = {"plomek"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string shown;
+        for (const char* a : c.args) shown += std::string(" ") + a;
+        const plat::Options o = plat::ParseOptions(argv);
+        EXPECT_EQ(o.action, c.action) << shown;
+        EXPECT_EQ(o.display.windowed, c.windowed) << shown;
+        EXPECT_EQ(o.display.noVsync, c.noVsync) << shown;
+        EXPECT_EQ(o.unknown, c.unknown) << shown;
+        EXPECT_EQ(o.commandLine, c.commandLine) << shown;
+    }
+}
+
+TEST(Options, NoArgumentsAtAll)
+{
+    // Some launchers start a program with an empty argv.
+    const plat::Options o = plat::ParseOptions({});
+    EXPECT_EQ(o.action, Action::Run);
+    EXPECT_EQ(o.commandLine, "");
+}
+
+struct Answer {
+    std::optional<int> exitCode;
+    std::string out, err;
+};
+
+std::string Contents(std::FILE* f)
+{
+    std::rewind(f);
+    std::string s;
+    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    std::fclose(f);
+    return s;
+}
+
+Answer AnswerFor(std::vector<const char*> argv)
+{
+    argv.insert(argv.begin(), "plomek");
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Answer a;
+    a.exitCode = plat::AnswerOptions(plat::ParseOptions(argv), out, err);
+    a.out = Contents(out);
+    a.err = Contents(err);
+    return a;
+}
+
+TEST(Options, HelpGoesToStandardOutputAndEndsWithZero)
+{
+    for (const char* opt : {"--help", "-h"}) {
+        const Answer a = AnswerFor({opt});
+        EXPECT_EQ(a.exitCode, 0) << opt;
+        EXPECT_EQ(a.err, "") << opt;
+        EXPECT_EQ(a.out.rfind("Usage: plomek", 0), 0u) << a.out;
+        for (const char* listed : {"--windowed", "--fullscreen", "--no-vsync", "--help", "--version",
+                                   "PLOMEK_WINDOWED", "PLOMEK_NO_VSYNC", "plomek(6)"})
+            EXPECT_NE(a.out.find(listed), std::string::npos) << listed;
+    }
+}
+
+TEST(Options, VersionIsTheProjectsVersion)
+{
+    const Answer a = AnswerFor({"--version"});
+    EXPECT_EQ(a.exitCode, 0);
+    EXPECT_EQ(a.out, "plomek " PLOMEK_VERSION "\n");
+    EXPECT_EQ(a.err, "");
+}
+
+TEST(Options, AnUnknownOptionIsOneLineOnStandardErrorAndCodeTwo)
+{
+    const Answer a = AnswerFor({"--fulscreen"});
+    EXPECT_EQ(a.exitCode, 2);
+    EXPECT_EQ(a.out, "");
+    EXPECT_EQ(a.err, "plomek: unknown option '--fulscreen'; 'plomek --help' lists the options\n");
+}
+
+TEST(Options, AnUnknownOptionCannotWriteControlCharactersToTheTerminal)
+{
+    const Answer a = AnswerFor({"--\x1b]0;owned\x07"});
+    EXPECT_EQ(a.exitCode, 2);
+    EXPECT_EQ(a.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(a.err.find('\x07'), std::string::npos);
+    EXPECT_NE(a.err.find("--?]0;owned?"), std::string::npos) << a.err;
+}
+
+TEST(Options, RunningTheGameAnswersNothing)
+{
+    const Answer a = AnswerFor({"--windowed", "word"});
+    EXPECT_FALSE(a.exitCode.has_value());
+    EXPECT_EQ(a.out, "");
+    EXPECT_EQ(a.err, "");
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// Gamepads on the backend players run: SDL's off-screen driver with SDL's virtual pads, the game
+// driven frame by frame as its main loop does. What the game sees is only the keyboard state.
+#include "app/winmain.h"
+#include "display/display.h"
+#include "game/game.h"
+#include "game/keyboard.h"
+#include "render/frame.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+class VirtualPad {
+public:
+    VirtualPad()
+    {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "plomek test pad";
+        m_index = SDL_JoystickAttachVirtualEx(&desc);
+        if (m_index >= 0) m_joystick = SDL_JoystickOpen(m_index);
+    }
+    ~VirtualPad() { Unplug(); }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+
+    bool Plugged() const { return m_joystick != nullptr; }
+    void Button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(m_joystick, b, down); }
+    void Axis(SDL_GameControllerAxis a, int value) { SDL_JoystickSetVirtualAxis(m_joystick, a, static_cast<Sint16>(value)); }
+    void Unplug()
+    {
+        if (!m_joystick) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(m_joystick);
+        SDL_JoystickClose(m_joystick);
+        m_joystick = nullptr;
+        // Device indices move as pads come and go; find ours again by its id.
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    }
+
+private:
+    int m_index = -1;
+    SDL_Joystick* m_joystick = nullptr;
+};
+
+// Handles what is waiting, as the main loop does between frames.
+void Pump()
+{
+    for (int i = 0; i < 3; ++i) {
+        MSG msg;
+        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        SDL_Delay(2);
+    }
+}
+
+bool Held(int vk)
+{
+    Pump();
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    return (keys[vk] & 0x80) != 0;
+}
+
+// Frames for about `ms` milliseconds, or until `done` says so.
+template <typename Done>
+bool RunFrames(Uint32 ms, Done done)
+{
+    const Uint32 start = SDL_GetTicks();
+    while (SDL_GetTicks() - start < ms) {
+        Pump();
+        if (g_bActive) {
+            EXPECT_TRUE(PollKeyboard());
+            FrameStep();
+        }
+        if (done()) return true;
+    }
+    return false;
+}
+
+void PushKey(SDL_Scancode sc, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    SDL_PushEvent(&e);
+}
+
+class Gamepad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // The off-screen window never has the keyboard focus, without which SDL holds pads back.
+        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        setenv("PLOMEK_WINDOWED", "1", 1);
+        setenv("PLOMEK_NO_VSYNC", "1", 1);
+        ASSERT_EQ(chdir(PLOMEK_DATA_DIR), 0);
+        ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
+        InitGame();
+        Pump();
+    }
+};
+
+TEST_F(Gamepad, TheDpadMovesThePieceAndUnpluggingLetsGo)
+{
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
+    Pump();
+    const int x0 = g_nPieceX;
+    pad.Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    EXPECT_TRUE(RunFrames(3000, [&] { return g_nPieceX > x0; })) << "the piece stayed at " << g_nPieceX;
+    EXPECT_TRUE(Held(VK_RIGHT));
+
+    pad.Unplug();
+    EXPECT_FALSE(Held(VK_RIGHT));
+    const int x1 = g_nPieceX;
+    RunFrames(400, [] { return false; });
+    EXPECT_EQ(g_nPieceX, x1);
+}
+
+struct ButtonCase {
+    SDL_GameControllerButton button;
+    int vk;
+};
+const ButtonCase kButtons[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, VK_UP},       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, VK_DOWN},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, VK_LEFT},   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, VK_RIGHT},
+    {SDL_CONTROLLER_BUTTON_A, VK_SPACE},          {SDL_CONTROLLER_BUTTON_B, 'A'},
+    {SDL_CONTROLLER_BUTTON_START, 'R'},           {SDL_CONTROLLER_BUTTON_BACK, VK_ESCAPE},
+};
+
+TEST_F(Gamepad, ButtonsAreTheGamesKeys)
+{
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
+    Pump();
+    for (const ButtonCase& c : kButtons) {
+        pad.Button(c.button, true);
+        EXPECT_TRUE(Held(c.vk)) << "button " << c.button;
+        pad.Button(c.button, false);
+        EXPECT_FALSE(Held(c.vk)) << "button " << c.button;
+    }
+    // Buttons the game has no use for hold nothing.
+    pad.Button(SDL_CONTROLLER_BUTTON_X, true);
+    pad.Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    Pump();
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    for (int vk = 0; vk < 256; ++vk) EXPECT_EQ(keys[vk] & 0x80, 0) << vk;
+}
+
+struct StickStep {
+    SDL_GameControllerAxis axis;
+    int value;
+    bool left, right, up, down;
+};
+// In order: the stick pushed, held in between the two lines, and let back.
+const StickStep kStick[] = {
+    {SDL_CONTROLLER_AXIS_LEFTX, 5000, false, false, false, false},    // inside the dead zone
+    {SDL_CONTROLLER_AXIS_LEFTX, 20000, false, true, false, false},
+    {SDL_CONTROLLER_AXIS_LEFTX, 10000, false, true, false, false},    // not yet back
+    {SDL_CONTROLLER_AXIS_LEFTX, 5000, false, false, false, false},
+    {SDL_CONTROLLER_AXIS_LEFTX, 10000, false, false, false, false},   // not yet pushed
+    {SDL_CONTROLLER_AXIS_LEFTX, -32768, true, false, false, false},
+    {SDL_CONTROLLER_AXIS_LEFTX, 32767, false, true, false, false},    // straight across
+    {SDL_CONTROLLER_AXIS_LEFTY, -20000, false, true, true, false},    // up is negative
+    {SDL_CONTROLLER_AXIS_LEFTY, 20000, false, true, false, true},
+    {SDL_CONTROLLER_AXIS_RIGHTX, -32768, false, true, false, true},   // the right stick is not used
+    {SDL_CONTROLLER_AXIS_LEFTX, 0, false, false, false, true},
+    {SDL_CONTROLLER_AXIS_LEFTY, 0, false, false, false, false},
+};
+
+TEST_F(Gamepad, TheLeftStickPastItsDeadZoneIsTheArrows)
+{
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
+    Pump();
+    int step = 0;
+    for (const StickStep& s : kStick) {
+        pad.Axis(s.axis, s.value);
+        EXPECT_EQ(Held(VK_LEFT), s.left) << "step " << step;
+        EXPECT_EQ(Held(VK_RIGHT), s.right) << "step " << step;
+        EXPECT_EQ(Held(VK_UP), s.up) << "step " << step;
+        EXPECT_EQ(Held(VK_DOWN), s.down) << "step " << step;
+        ++step;
+    }
+}
+
+TEST_F(Gamepad, KeyboardAndPadHoldingOneKeyReadAsHeldUntilBothLetGo)
+{
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
+    Pump();
+    // The pad lets go first, then the other way round.
+    PushKey(SDL_SCANCODE_RIGHT, true);
+    pad.Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    EXPECT_TRUE(Held(VK_RIGHT));
+    pad.Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+    EXPECT_TRUE(Held(VK_RIGHT));
+    PushKey(SDL_SCANCODE_RIGHT, false);
+    EXPECT_FALSE(Held(VK_RIGHT));
+
+    pad.Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    PushKey(SDL_SCANCODE_LEFT, true);
+    PushKey(SDL_SCANCODE_LEFT, false);
+    EXPECT_TRUE(Held(VK_LEFT));
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    EXPECT_TRUE(Held(VK_LEFT));
+    pad.Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+    EXPECT_FALSE(Held(VK_LEFT));
+
+    // A release the keyboard never pressed does not free what the pad holds.
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    PushKey(SDL_SCANCODE_SPACE, false);
+    EXPECT_TRUE(Held(VK_SPACE));
+}
+
+TEST_F(Gamepad, TwoPadsAndOneUnpluggedLeaveTheOthersKeysHeld)
+{
+    VirtualPad first;
+    VirtualPad second;
+    ASSERT_TRUE(first.Plugged() && second.Plugged()) << SDL_GetError();
+    Pump();
+    first.Button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    first.Button(SDL_CONTROLLER_BUTTON_A, true);
+    second.Button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    EXPECT_TRUE(Held(VK_UP));
+    EXPECT_TRUE(Held(VK_SPACE));
+    first.Unplug();
+    EXPECT_TRUE(Held(VK_UP));
+    EXPECT_FALSE(Held(VK_SPACE));
+    second.Unplug();
+    EXPECT_FALSE(Held(VK_UP));
+    // Plugged in again while the game runs, a pad is taken up at once.
+    VirtualPad third;
+    ASSERT_TRUE(third.Plugged());
+    Pump();
+    third.Button(SDL_CONTROLLER_BUTTON_START, true);
+    EXPECT_TRUE(Held('R'));
+}
+
+}  // namespace
