@@ -1,6 +1,8 @@
 // The program's entry on this platform: hands over to the game's WinMain, as Windows would.
 #include <windows.h>
 
+#include "core/backend.h"
+
 #include <string>
 
 int main(int argc, char** argv)
@@ -10,5 +12,7 @@ int main(int argc, char** argv)
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    return WinMain(GetModuleHandleA(NULL), NULL, commandLine.data(), SW_SHOWDEFAULT);
+    const int code = WinMain(GetModuleHandleA(NULL), NULL, commandLine.data(), SW_SHOWDEFAULT);
+    plat::backend::Shutdown();
+    return code;
 }
