@@ -3,6 +3,7 @@
 
 lib_work=$(mktemp -d)
 lib_xvfb_pid=""
+lib_xvfb_display=""
 lib_pids=()
 
 # Processes of ours that lib_cleanup ends, should the script stop before they do. Only these are
@@ -24,10 +25,15 @@ lib_cleanup() {
 }
 
 # Ends the display lib_start_xvfb started (by a signal of choice, KILL for a crash) and waits for it.
+# A killed server leaves its lock and socket behind; those of ours go too.
 lib_stop_xvfb() {
     [ -n "$lib_xvfb_pid" ] || return 0
     kill "-${1:-TERM}" "$lib_xvfb_pid" 2>/dev/null || true
     wait "$lib_xvfb_pid" 2>/dev/null || true
+    local lock=/tmp/.X$lib_xvfb_display-lock
+    if [ -f "$lock" ] && [ "$(tr -d ' \n' <"$lock" 2>/dev/null)" = "$lib_xvfb_pid" ]; then
+        rm -f "/tmp/.X11-unix/X$lib_xvfb_display" "$lock"
+    fi
     lib_xvfb_pid=""
 }
 
@@ -36,9 +42,10 @@ lib_start_xvfb() {
     local display
     for _ in 1 2 3 4 5; do
         display=:$((100 + RANDOM % 400))
-        [ -e "/tmp/.X11-unix/X${display#:}" ] || [ -e "/tmp/.X${display#:}-lock" ] && continue
+        [ -e "/tmp/.X11-unix/X${display#:}" ] && continue
         Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$lib_work/xvfb.log" 2>&1 &
         lib_xvfb_pid=$!
+        lib_xvfb_display=${display#:}
         export DISPLAY=$display
         for _ in $(seq 50); do
             xdpyinfo >/dev/null 2>&1 && return 0
