@@ -1,6 +1,10 @@
 # Two commands do everything on a fresh Debian machine: `make run` and `make test`.
 # Each installs what is missing first (scripts/setup), then builds into build/.
 
+# A build's failure is the recipe's, even where its output is filtered.
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
+
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -16,12 +20,12 @@ $(BUILD)/CMakeCache.txt:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: setup $(BUILD)/CMakeCache.txt
-	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory | grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true; }
 	@test -x $(BUILD)/plomek
 
 # Only the game and its pictures: a player need not wait for the tests to build.
 game: setup $(BUILD)/CMakeCache.txt
-	@cmake --build $(BUILD) -j $(JOBS) --target plomek -- --no-print-directory | grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true
+	@cmake --build $(BUILD) -j $(JOBS) --target plomek -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true; }
 	@test -x $(BUILD)/plomek
 
 run: game
@@ -42,7 +46,7 @@ windows: build
 	@scripts/setup windows
 	@test -f build-win/CMakeCache.txt || cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DPLOMEK_ICON_DIR=$(abspath $(BUILD)/data) >/dev/null
-	@cmake --build build-win -j $(JOBS) -- --no-print-directory | grep -vE '^\[ *[0-9]+%\]' || true
+	@cmake --build build-win -j $(JOBS) -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]' || true; }
 	@mkdir -p build-win/data && cp $(BUILD)/data/*.bmp build-win/data/
 	@echo "build-win/plomek.exe is ready; run it from build-win/data"
 

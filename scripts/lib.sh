@@ -3,12 +3,38 @@
 
 lib_work=$(mktemp -d)
 lib_xvfb_pid=""
+lib_xvfb_display=""
+lib_pids=()
+
+# Processes of ours that lib_cleanup ends, should the script stop before they do. Only these are
+# ever signalled, by their id: other runs share the machine.
+lib_track() { lib_pids+=("$@"); }
 
 lib_cleanup() {
-    pkill -f 'plomek(_framebench)?\.exe' 2>/dev/null || true
-    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
-    [ -n "$lib_xvfb_pid" ] && kill "$lib_xvfb_pid" 2>/dev/null || true
+    local pid
+    for pid in "${lib_pids[@]}"; do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    # Wine's processes belong to a server of our own prefix; ending that server ends them all.
+    if [ "${WINEPREFIX:-}" = "$lib_work/prefix" ]; then
+        wineserver -k 2>/dev/null || true
+        timeout 10 wineserver -w 2>/dev/null || true
+    fi
+    lib_stop_xvfb
     rm -rf "$lib_work"
+}
+
+# Ends the display lib_start_xvfb started (by a signal of choice, KILL for a crash) and waits for it.
+# A killed server leaves its lock and socket behind; those of ours go too.
+lib_stop_xvfb() {
+    [ -n "$lib_xvfb_pid" ] || return 0
+    kill "-${1:-TERM}" "$lib_xvfb_pid" 2>/dev/null || true
+    wait "$lib_xvfb_pid" 2>/dev/null || true
+    local lock=/tmp/.X$lib_xvfb_display-lock
+    if [ -f "$lock" ] && [ "$(tr -d ' \n' <"$lock" 2>/dev/null)" = "$lib_xvfb_pid" ]; then
+        rm -f "/tmp/.X11-unix/X$lib_xvfb_display" "$lock"
+    fi
+    lib_xvfb_pid=""
 }
 
 # A fresh X display of 800 x 600, as DISPLAY.
@@ -19,6 +45,7 @@ lib_start_xvfb() {
         [ -e "/tmp/.X11-unix/X${display#:}" ] && continue
         Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$lib_work/xvfb.log" 2>&1 &
         lib_xvfb_pid=$!
+        lib_xvfb_display=${display#:}
         export DISPLAY=$display
         for _ in $(seq 50); do
             xdpyinfo >/dev/null 2>&1 && return 0

@@ -47,4 +47,7 @@ void     WaitEvent();              // sleeps until an event comes; no processor 
 uint32_t Ticks();                  // milliseconds; wraps at 2^32
 void     ShowMessage(std::string_view text, std::string_view caption);  // modal
 
+// The orderly end, once the game has returned: the backend lets go of the display and its library.
+void Shutdown();
+
 }  // namespace plat::backend

@@ -1,6 +1,7 @@
 // The program's entry on this platform: hands over to the game's WinMain, as Windows would.
 #include <windows.h>
 
+#include "core/backend.h"
 #include "core/options.h"
 
 #include <span>
@@ -14,5 +15,7 @@ int main(int argc, char** argv)
     if (const auto exitCode = plat::AnswerOptions(options, stdout, stderr)) return *exitCode;
     plat::LaunchDisplayOptions() = options.display;
     std::string commandLine = std::move(options.commandLine);
-    return WinMain(GetModuleHandleA(NULL), NULL, commandLine.data(), SW_SHOWDEFAULT);
+    const int code = WinMain(GetModuleHandleA(NULL), NULL, commandLine.data(), SW_SHOWDEFAULT);
+    plat::backend::Shutdown();
+    return code;
 }

@@ -370,4 +370,6 @@ void ShowMessage(std::string_view text, std::string_view caption)
     s.boxes.push_back({std::string(text), std::string(caption), static_cast<uint32_t>(s.clock)});
 }
 
+void Shutdown() {}
+
 }  // namespace plat::backend

@@ -4,6 +4,7 @@
 #include "core/expand.h"
 #include "core/options.h"
 #include "sdl/gamepad.h"
+#include "sdl/lifecycle.h"
 
 #include <SDL.h>
 
@@ -39,12 +40,6 @@ struct Sdl {
     std::array<Event, 64> pending{};
     size_t pendingHead = 0, pendingCount = 0;
 
-    ~Sdl()
-    {
-        DestroyWindow();
-        if (video) SDL_Quit();
-    }
-
     void DestroyWindow()
     {
         if (texture) SDL_DestroyTexture(texture);
@@ -78,6 +73,7 @@ Sdl g_sdl;
 bool EnsureVideo(std::string& whyNot)
 {
     if (g_sdl.video) return true;
+    sdl::WatchSignals();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         whyNot = std::string("SDL cannot open a display: ") + SDL_GetError();
         return false;
@@ -92,6 +88,7 @@ bool EnsureVideo(std::string& whyNot)
         whyNot = "no display was found (is DISPLAY or WAYLAND_DISPLAY set?); SDL_VIDEODRIVER=offscreen runs without one";
         return false;
     }
+    sdl::WatchDisplay();
     g_sdl.video = true;
     pad::Init([](int vk, bool down) { g_sdl.Push(down ? Event::KeyDown : Event::KeyUp, vk); });
     return true;
@@ -370,6 +367,7 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
 
 bool PollEvent(Event& event)
 {
+    if (sdl::TakeHangup()) g_sdl.Push(Event::Close);
     if (g_sdl.Pop(event)) return true;
     if (!g_sdl.video) return false;
     SDL_Event e;
@@ -382,6 +380,7 @@ bool PollEvent(Event& event)
 
 void WaitEvent()
 {
+    if (sdl::TakeHangup()) g_sdl.Push(Event::Close);
     if (g_sdl.pendingCount > 0) return;
     if (!g_sdl.video) {
         // Nothing can ever come; still no busy loop.
@@ -404,6 +403,17 @@ void ShowMessage(std::string_view text, std::string_view caption)
     if (g_sdl.video && HeadlessDriver()) return;
     const std::string t(text), c(caption);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), g_sdl.window);
+}
+
+// Everything SDL holds is given back here, while the display is still there, and never from the
+// destructor of a global: after a lost display that would call into a dead connection.
+void Shutdown()
+{
+    g_sdl.DestroyWindow();
+    if (!g_sdl.video) return;
+    sdl::StopWatchingSignals();
+    SDL_Quit();
+    g_sdl.video = false;
 }
 
 }  // namespace plat::backend

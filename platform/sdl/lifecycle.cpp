@@ -1,0 +1,77 @@
+// Signals and a lost display. Xlib's own answer to a dead connection is exit(), whose clean-up then
+// calls into SDL and Xlib on that very connection and can spin for ever; nothing may run after it.
+#include "sdl/lifecycle.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace plat::sdl {
+namespace {
+
+volatile std::sig_atomic_t g_hangup = 0;
+volatile std::sig_atomic_t g_sdlTakesTerm = 0;
+
+bool HasHandler(int sig)
+{
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) != 0) return false;
+    if (now.sa_flags & SA_SIGINFO) return true;
+    return now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN;
+}
+
+extern "C" void OnHangup(int)
+{
+    // SDL turns SIGTERM into its quit event and wakes a waiting SDL_WaitEvent for it; both the
+    // test and the raise are safe in a signal handler.
+    if (g_sdlTakesTerm)
+        raise(SIGTERM);
+    else
+        g_hangup = 1;
+}
+
+extern "C" int OnDisplayLost(Display*)
+{
+    static const char kLine[] = "plomek: the display was lost; the game ends\n";
+    ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    (void)written;
+    _exit(1);
+}
+
+}  // namespace
+
+void WatchSignals()
+{
+    struct sigaction now {};
+    if (sigaction(SIGHUP, nullptr, &now) != 0) return;
+    // Left alone when someone chose otherwise, as nohup does.
+    if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return;
+    struct sigaction ours {};
+    ours.sa_handler = OnHangup;
+    sigemptyset(&ours.sa_mask);
+    sigaction(SIGHUP, &ours, nullptr);
+}
+
+void WatchDisplay()
+{
+    g_sdlTakesTerm = HasHandler(SIGTERM) ? 1 : 0;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(OnDisplayLost);
+}
+
+bool TakeHangup()
+{
+    if (!g_hangup) return false;
+    g_hangup = 0;
+    return true;
+}
+
+void StopWatchingSignals()
+{
+    g_sdlTakesTerm = 0;
+}
+
+}  // namespace plat::sdl

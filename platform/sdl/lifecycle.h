@@ -1,0 +1,19 @@
+// How the SDL backend meets the end of the program: signals that ask it to close, and a display
+// that goes away under it.
+#pragma once
+
+namespace plat::sdl {
+
+// Before SDL starts: a hang-up of the terminal asks the game to close, as SIGINT and SIGTERM do.
+void WatchSignals();
+
+// Once SDL has a display: losing it ends the program at once, with one line and a failure code.
+void WatchDisplay();
+
+// True once for each hang-up that SDL could not be handed as a quit of its own.
+bool TakeHangup();
+
+// Before SDL_Quit: SDL gives its signal handlers back, so a hang-up no longer goes through it.
+void StopWatchingSignals();
+
+}  // namespace plat::sdl
