@@ -236,6 +236,13 @@ var PlomekPage = (function () {
   Module['onExit'] = function () {
     end(page.frames > 0 ? 'The game has ended.' : 'plomek could not start.');
   };
+  // main() first returns when the game first waits; the program ends when the game's WinMain does.
+  Module['postRun'] = [].concat(Module['postRun'] || [], function () {
+    if (!Asyncify.currData) return;
+    Asyncify.whenDone().then(function (code) {
+      try { exit(code); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }  // exit unwinds by throwing
+    });
+  });
   Module['onAbort'] = function (what) {
     end('plomek stopped: ' + what);
   };
