@@ -232,7 +232,6 @@ var PlomekPage = (function () {
     say(text, 'Play again');
   }
 
-  Module['printErr'] = function (text) { console.error(text); };
   Module['onExit'] = function () {
     end(page.frames > 0 ? 'The game has ended.' : 'plomek could not start.');
   };
