@@ -117,7 +117,7 @@ var PlomekPage = (function () {
     window.addEventListener('blur', updateActive);
     window.addEventListener('resize', fit);
     document.addEventListener('pointerdown', function (e) {
-      if (opened && !ended && (e.target === canvas || e.target === document.body || e.target === document.documentElement)) {
+      if (opened && !ended && !(e.target.closest && e.target.closest('button, dialog'))) {
         e.preventDefault();
         canvas.focus();
       }
