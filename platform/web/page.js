@@ -26,6 +26,7 @@ var PlomekPage = (function () {
   var wakeEvent = null, wakeFrame = null, frameAsked = false;
   var opened = false, active = false, ended = false, swallowEnterUp = false;
   var image = null, imagePtr = 0;
+  var held = new Uint8Array(256);  // keys down as far as the page knows
 
   var page = {
     frames: 0,          // frames presented, for the page's checks
@@ -62,6 +63,8 @@ var PlomekPage = (function () {
               document.activeElement === canvas;
     if (now === active) return;
     active = now;
+    // Keys let go elsewhere never reach the page: they are let go here, as the desktop does.
+    if (!active) for (var vk = 0; vk < held.length; vk++) if (held[vk]) { held[vk] = 0; push(KEYUP, vk); }
     push(active ? ACTIVATE : DEACTIVATE, 0);
     if (!ended) say(active || !opened ? '' : 'Paused: click the game to play on.');
   }
@@ -99,6 +102,7 @@ var PlomekPage = (function () {
       if (letter || (vk >= 0x25 && vk <= 0x28) || (vk >= 0x60 && vk <= 0x69) || vk === 0x20 || vk === 0x0D || vk === 0x1B)
         e.preventDefault();
     }
+    held[vk] = down ? 1 : 0;
     push(down ? KEYDOWN : KEYUP, vk);
   }
 
