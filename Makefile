@@ -9,7 +9,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup build game run test bench windows deb clean
+.PHONY: all setup build game run test bench windows deb web web-run clean
 
 all: build
 
@@ -50,8 +50,22 @@ windows: build
 	@mkdir -p build-win/data && cp $(BUILD)/data/*.bmp build-win/data/
 	@echo "build-win/plomek.exe is ready; run it from build-win/data"
 
-# A Debian package of the game, build/plomek_<version>_amd64.deb, checked with lintian.
+# A Debian package of the game, build/plomek_<version>_amd64.deb (scripts/smoke-deb checks it).
 deb: SETUP_GROUPS = deb
 deb: build
-	@cd $(BUILD) && cpack -G DEB 2>&1 | grep -E 'package: |[Ee]rror|[Ww]arning' || true
+	@cd $(BUILD) && cpack -G DEB 2>&1 | { grep -E 'package: |[Ee]rror|[Ww]arning' || true; }
 	@ls $(BUILD)/plomek_*_amd64.deb >/dev/null
+
+# The same game in a web page, built with emscripten into build-web/ (index.html and what it loads).
+# Emscripten's JavaScript optimiser finds Debian's acorn through NODE_PATH.
+web:
+	@scripts/setup web
+	@test -f build-web/CMakeCache.txt || NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web \
+	    -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS) -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true; }
+	@test -f build-web/plomek.wasm && test -f build-web/plomek.data
+	@echo "build-web/index.html is ready; make web-run serves it"
+
+# Serves build-web/ on this machine only, on a free port that it prints.
+web-run: web
+	@cd build-web && exec python3 -m http.server 0 --bind 127.0.0.1

@@ -12,7 +12,11 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 class Converter {
 public:
-    Converter() : cd_(iconv_open("UTF-8", "CP932")) {}
+    // Some C libraries (musl, under emscripten) know the code page only by its older name.
+    Converter() : cd_(iconv_open("UTF-8", "CP932"))
+    {
+        if (!ok()) cd_ = iconv_open("UTF-8", "SHIFT_JIS");
+    }
     ~Converter()
     {
         if (ok()) iconv_close(cd_);

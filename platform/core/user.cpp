@@ -81,7 +81,7 @@ Window* Find(HWND h)
 {
     const uintptr_t v = reinterpret_cast<uintptr_t>(h);
     const uintptr_t slot = (v & 0xFFFF) - 1;
-    if (v == 0 || (v >> 32) != 0 || slot >= kMaxWindows) return nullptr;
+    if (v == 0 || (uint64_t{v} >> 32) != 0 || slot >= kMaxWindows) return nullptr;
     Window& w = g_windows[slot];
     if (!w.used || w.generation != ((v >> 16) & 0xFFFF)) return nullptr;
     return &w;

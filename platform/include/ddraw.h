@@ -130,7 +130,7 @@ typedef struct _DDSURFACEDESC2 {
     DDSCAPS2      ddsCaps;
 } DDSURFACEDESC2, FAR* LPDDSURFACEDESC2;
 #pragma pack(pop)
-static_assert(sizeof(DDSURFACEDESC2) == 124, "DDSURFACEDESC2 is 124 bytes");
+static_assert(sizeof(DDSURFACEDESC2) == 116 + sizeof(LPVOID), "DDSURFACEDESC2 is 124 bytes with 64-bit pointers");
 
 typedef struct _DDBLTFX {
     DWORD dwSize;

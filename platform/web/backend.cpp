@@ -1,0 +1,201 @@
+// The backend a browser runs: the frame goes into the page's 640 x 480 canvas, keys and activation
+// come from the page. The game's loop blocks, so with ASYNCIFY it gives the browser its turn in
+// Present (until the next animation frame) and in WaitEvent (until the page has something for it).
+// The page's half lives in page.js; this file is the only one that calls it.
+#include "core/backend.h"
+
+#include <emscripten.h>
+#include <emscripten/em_js.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// clang-format off
+EM_JS(int, plomek_page_open, (const char* title, int length), {
+    return PlomekPage.open(UTF8ToString(title, length)) ? 1 : 0;
+});
+EM_JS(void, plomek_page_close, (), { PlomekPage.close(); });
+EM_JS(void, plomek_page_icon, (const uint32_t* argb, int width, int height), {
+    PlomekPage.icon(argb, width, height);
+});
+EM_JS(void, plomek_page_cursor, (int show), { PlomekPage.cursor(show !== 0); });
+EM_JS(void, plomek_page_mode, (int width, int height), { PlomekPage.mode(width, height); });
+EM_JS(void, plomek_page_rows, (const uint8_t* rgba, int width, int height, int top, int bottom), {
+    PlomekPage.rows(rgba, width, height, top, bottom);
+});
+EM_ASYNC_JS(void, plomek_page_next_frame, (), { await PlomekPage.nextFrame(); });
+EM_JS(int, plomek_page_poll, (), { return PlomekPage.poll(); });
+EM_ASYNC_JS(void, plomek_page_wait, (), { await PlomekPage.waitEvent(); });
+EM_ASYNC_JS(void, plomek_page_message, (const char* text, int textLength, const char* caption, int captionLength), {
+    await PlomekPage.message(UTF8ToString(text, textLength), UTF8ToString(caption, captionLength));
+});
+// clang-format on
+
+namespace plat::backend {
+namespace {
+
+// page.js sends events as kind | vk << 8, with these kinds.
+static_assert(Event::Activate == 0 && Event::Deactivate == 1 && Event::Close == 2 && Event::KeyDown == 3 &&
+              Event::KeyUp == 4);
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+int Length(std::string_view s)
+{
+    return static_cast<int>(std::min<size_t>(s.size(), 1u << 20));
+}
+
+struct Screen {
+    bool open = false;
+    int  width = 0, height = 0;
+    std::vector<uint32_t> rgba;  // the canvas's pixels, R G B A in memory; made at each mode set
+    std::array<PALETTEENTRY, 256> palette{};
+    std::array<uint32_t, 256> colours{};
+    bool coloursValid = false;
+};
+
+Screen g_screen;
+
+void SetSize(int width, int height)
+{
+    g_screen.width = width;
+    g_screen.height = height;
+    g_screen.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+    plomek_page_mode(width, height);
+}
+
+// True when the palette differs from the one the canvas shows.
+bool TakePalette(std::span<const PALETTEENTRY, 256> palette)
+{
+    if (g_screen.coloursValid && std::memcmp(palette.data(), g_screen.palette.data(), sizeof g_screen.palette) == 0)
+        return false;
+    std::copy(palette.begin(), palette.end(), g_screen.palette.begin());
+    for (size_t i = 0; i < palette.size(); ++i) {
+        const PALETTEENTRY& p = palette[i];
+        g_screen.colours[i] = 0xFF000000u | uint32_t{p.peBlue} << 16 | uint32_t{p.peGreen} << 8 | p.peRed;
+    }
+    g_screen.coloursValid = true;
+    return true;
+}
+
+}  // namespace
+
+bool OpenWindow(std::string_view title, std::string& whyNot)
+{
+    if (g_screen.open) return true;
+    if (!plomek_page_open(title.data(), Length(title))) {
+        whyNot = "the page has no canvas to draw on";
+        return false;
+    }
+    g_screen.open = true;
+    return true;
+}
+
+void CloseWindow()
+{
+    g_screen.open = false;
+    plomek_page_close();
+}
+
+void SetWindowIcon(std::span<const uint32_t> argb, int width, int height)
+{
+    if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return;
+    plomek_page_icon(argb.data(), width, height);
+}
+
+void ShowCursor(bool show)
+{
+    plomek_page_cursor(show ? 1 : 0);
+}
+
+bool SetMode(int width, int height, std::string& whyNot)
+{
+    if (!g_screen.open) {
+        whyNot = "there is no canvas to show the mode in";
+        return false;
+    }
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+        whyNot = "the canvas cannot take that size";
+        return false;
+    }
+    if (width != g_screen.width || height != g_screen.height) SetSize(width, height);
+    g_screen.coloursValid = false;  // the next frame is drawn whole
+    return true;
+}
+
+void RestoreMode()
+{
+    // The page keeps its canvas; nothing of the machine's display was changed.
+}
+
+void ScreenSize(int& width, int& height)
+{
+    width = kWidth;
+    height = kHeight;
+}
+
+void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
+             std::span<const PALETTEENTRY, 256> palette, Rows changed)
+{
+    if (!g_screen.open) return;
+    if (width > 0 && height > 0 && pitch >= width) {
+        bool whole = false;
+        if (width != g_screen.width || height != g_screen.height) {
+            std::string whyNot;
+            if (!SetMode(width, height, whyNot)) return;
+            whole = true;
+        }
+        whole = TakePalette(palette) || whole;
+        const int top = whole ? 0 : std::clamp(changed.top, 0, height);
+        int bottom = whole ? height : std::clamp(changed.bottom, 0, height);
+        // Rows the frame does not hold are left as they were.
+        const size_t rowsHeld = pixels.size() < static_cast<size_t>(width)
+                                    ? 0
+                                    : (pixels.size() - static_cast<size_t>(width)) / static_cast<size_t>(pitch) + 1;
+        bottom = std::min<int>(bottom, static_cast<int>(std::min<size_t>(rowsHeld, static_cast<size_t>(height))));
+        if (top < bottom) {
+            const auto& colours = g_screen.colours;
+            for (int y = top; y < bottom; ++y) {
+                const auto src = pixels.subspan(static_cast<size_t>(y) * static_cast<size_t>(pitch),
+                                                static_cast<size_t>(width));
+                const auto dst = std::span(g_screen.rgba).subspan(static_cast<size_t>(y) * static_cast<size_t>(width),
+                                                                  static_cast<size_t>(width));
+                std::transform(src.begin(), src.end(), dst.begin(), [&](uint8_t i) { return colours[i]; });
+            }
+            plomek_page_rows(reinterpret_cast<const uint8_t*>(g_screen.rgba.data()), width, height, top, bottom);
+        }
+    }
+    // The pace is the page's animation frames, whether anything changed or not.
+    plomek_page_next_frame();
+}
+
+bool PollEvent(Event& event)
+{
+    const int e = plomek_page_poll();
+    const int kind = e & 0xFF;
+    if (e < 0 || kind > Event::KeyUp) return false;
+    event = Event{static_cast<Event::Kind>(kind), e >> 8};
+    return true;
+}
+
+void WaitEvent()
+{
+    plomek_page_wait();
+}
+
+uint32_t Ticks()
+{
+    // The page's monotonic clock, in milliseconds since it loaded; the game wants only differences.
+    return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+}
+
+void ShowMessage(std::string_view text, std::string_view caption)
+{
+    plomek_page_message(text.data(), Length(text), caption.data(), Length(caption));
+}
+
+}  // namespace plat::backend
