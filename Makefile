@@ -51,8 +51,11 @@ windows: build
 	@echo "build-win/plomek.exe is ready; run it from build-win/data"
 
 # A Debian package of the game, build/plomek_<version>_amd64.deb (scripts/smoke-deb checks it).
+# It is laid out as Debian lays out games, whatever this build folder's install paths were before.
 deb: SETUP_GROUPS = deb
-deb: build
+deb: setup $(BUILD)/CMakeCache.txt
+	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_BINDIR:PATH=games -DCMAKE_INSTALL_DATADIR:PATH=share/games >/dev/null
+	@$(MAKE) --no-print-directory build
 	@cd $(BUILD) && cpack -G DEB 2>&1 | { grep -E 'package: |[Ee]rror|[Ww]arning' || true; }
 	@ls $(BUILD)/plomek_*_amd64.deb >/dev/null
 
