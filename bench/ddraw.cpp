@@ -20,10 +20,7 @@ struct Display {
     {
         harness::FreshStart();
         headless::CaptureFrames(false);  // the frame records are the test backend's cost, not ours
-        LPDIRECTDRAW dd1 = nullptr;
-        DirectDrawCreate(NULL, &dd1, NULL);
-        dd1->QueryInterface(IID_IDirectDraw4, reinterpret_cast<LPVOID*>(&dd));
-        dd1->Release();
+        dd = harness::NewDirectDraw4();
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "bench";
@@ -31,11 +28,7 @@ struct Display {
         HWND hwnd = CreateWindowExA(0, "bench", "", WS_POPUP, 0, 0, 640, 480, NULL, NULL, NULL, NULL);
         dd->SetCooperativeLevel(hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
         dd->SetDisplayMode(640, 480, 8, 0, 0);
-        DDSURFACEDESC2 d = {};
-        d.dwSize = sizeof(d);
-        d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        d.dwBackBufferCount = 1;
+        DDSURFACEDESC2 d = harness::FlippingPrimaryDesc();
         dd->CreateSurface(&d, &front, NULL);
         DDSCAPS2 caps = {DDSCAPS_BACKBUFFER, 0, 0, 0};
         front->GetAttachedSurface(&caps, &back);

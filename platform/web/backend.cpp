@@ -198,4 +198,9 @@ void ShowMessage(std::string_view text, std::string_view caption)
     plomek_page_message(text.data(), Length(text), caption.data(), Length(caption));
 }
 
+void Shutdown()
+{
+    // The page keeps its canvas; it says the game has ended once main returns.
+}
+
 }  // namespace plat::backend

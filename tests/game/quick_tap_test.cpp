@@ -18,16 +18,6 @@ using namespace harness;
 
 namespace {
 
-// The test pictures in a folder of their own, made by this process and removed with it.
-struct TestPictures {
-    std::string folder = EnterTestPictures();
-    ~TestPictures()
-    {
-        std::filesystem::current_path("/");
-        if (!folder.empty()) std::filesystem::remove_all(folder);
-    }
-};
-
 void Tap(headless::Script& s, uint64_t frame, int vk)
 {
     s.AtFrame(frame).Hold(vk).Release(vk);

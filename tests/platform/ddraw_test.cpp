@@ -94,11 +94,7 @@ protected:
     {
         ASSERT_EQ(dd->SetCooperativeLevel(LiveWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
         ASSERT_EQ(dd->SetDisplayMode(640, 480, 8, 0, 0), DD_OK);
-        DDSURFACEDESC2 d = {};
-        d.dwSize = sizeof(d);
-        d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        d.dwBackBufferCount = 1;
+        DDSURFACEDESC2 d = harness::FlippingPrimaryDesc();
         ASSERT_EQ(dd->CreateSurface(&d, &front, NULL), DD_OK);
         DDSCAPS2 caps = {DDSCAPS_BACKBUFFER, 0, 0, 0};
         ASSERT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);

@@ -4,6 +4,7 @@
 #include <ddraw.h>
 
 #include "headless/headless.h"
+#include "support/direct_draw.h"
 #include "support/fresh_start.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,8 @@ protected:
     void SetUp() override
     {
         harness::FreshStart();
-        LPDIRECTDRAW dd1 = nullptr;
-        ASSERT_EQ(DirectDrawCreate(NULL, &dd1, NULL), DD_OK);
-        ASSERT_EQ(dd1->QueryInterface(IID_IDirectDraw4, reinterpret_cast<LPVOID*>(&dd)), DD_OK);
-        dd1->Release();
+        dd = harness::NewDirectDraw4();
+        ASSERT_NE(dd, nullptr);
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "release-failure";
@@ -28,20 +27,11 @@ protected:
         HWND hwnd = CreateWindowExA(0, "release-failure", "", WS_POPUP, 0, 0, 640, 480, NULL, NULL, NULL, NULL);
         ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
         ASSERT_EQ(dd->SetDisplayMode(640, 480, 8, 0, 0), DD_OK);
-        DDSURFACEDESC2 d = {};
-        d.dwSize = sizeof(d);
-        d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        d.dwBackBufferCount = 1;
+        DDSURFACEDESC2 d = harness::FlippingPrimaryDesc();
         ASSERT_EQ(dd->CreateSurface(&d, &front, NULL), DD_OK);
         DDSCAPS2 caps = {DDSCAPS_BACKBUFFER, 0, 0, 0};
         ASSERT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
-        d = {};
-        d.dwSize = sizeof(d);
-        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        d.dwWidth = 16;
-        d.dwHeight = 16;
+        d = harness::OffscreenDesc(16, 16);
         ASSERT_EQ(dd->CreateSurface(&d, &picture, NULL), DD_OK);
     }
     void TearDown() override

@@ -24,6 +24,17 @@ inline DDSURFACEDESC2 OffscreenDesc(DWORD width, DWORD height, int bits = 8)
     return d;
 }
 
+// The game's flipping chain: the primary surface with one back buffer.
+inline DDSURFACEDESC2 FlippingPrimaryDesc()
+{
+    DDSURFACEDESC2 d = {};
+    d.dwSize = sizeof(d);
+    d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    d.dwBackBufferCount = 1;
+    return d;
+}
+
 // DirectDrawCreate, then IDirectDraw4 of it as the game asks for it; null when either fails.
 inline IDirectDraw4* NewDirectDraw4()
 {

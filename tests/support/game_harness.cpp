@@ -148,4 +148,11 @@ void PumpMessages()
     }
 }
 
+TestPictures::~TestPictures()
+{
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+}
+
 }  // namespace harness

@@ -33,6 +33,15 @@ int PaletteIndexOf(uint32_t rgb);
 // makes it the working directory. Returns the folder; it is removed when the process exits.
 std::string EnterTestPictures();
 
+// The same, for one scope: the folder goes when it ends, so a test may make several.
+struct TestPictures {
+    std::string folder = EnterTestPictures();
+    TestPictures() = default;
+    TestPictures(const TestPictures&) = delete;
+    TestPictures& operator=(const TestPictures&) = delete;
+    ~TestPictures();
+};
+
 // The window and display up on the test pictures: a fresh start, a script that never closes the
 // program, the clock at `start`. The game itself is not started (InitGame).
 void StartOnTestPictures(DWORD start = 0);
