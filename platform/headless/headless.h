@@ -117,7 +117,5 @@ int      WindowIconHeight();
 // A PNG of 0x00RRGGBB pixels, uncompressed inside; false when the file cannot be written.
 bool WritePng(const std::string& path, int width, int height, std::span<const uint32_t> xrgb);
 std::vector<uint8_t> EncodePng(int width, int height, std::span<const uint32_t> xrgb);
-uint32_t Crc32(std::span<const uint8_t> bytes);
-uint32_t Adler32(std::span<const uint8_t> bytes);
 
 }  // namespace headless

@@ -4,6 +4,7 @@
 
 #include "core/backend.h"
 #include "core/expand.h"
+#include "core/png.h"
 #include "core/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
@@ -200,9 +201,9 @@ TEST_F(Headless, ChecksumsMatchKnownValues)
     auto bytes = [](const std::string& s) {
         return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size());
     };
-    EXPECT_EQ(headless::Crc32(bytes(digits)), 0xCBF43926u);
-    EXPECT_EQ(headless::Adler32(bytes(wiki)), 0x11E60398u);
-    EXPECT_EQ(headless::Adler32({}), 1u);
+    EXPECT_EQ(plat::png::Crc32(bytes(digits)), 0xCBF43926u);
+    EXPECT_EQ(plat::png::Adler32(bytes(wiki)), 0x11E60398u);
+    EXPECT_EQ(plat::png::Adler32({}), 1u);
 }
 
 TEST_F(Headless, SavedFramesArePngFiles)

@@ -1,0 +1,98 @@
+// PNG encoding: signature, IHDR, one IDAT of stored deflate blocks, IEND.
+#include "core/png.h"
+
+#include <algorithm>
+#include <array>
+
+namespace plat::png {
+namespace {
+
+void PutBe32(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v >> 24));
+    out.push_back(static_cast<uint8_t>(v >> 16));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+void Chunk(std::vector<uint8_t>& out, const char (&type)[5], std::span<const uint8_t> data)
+{
+    PutBe32(out, static_cast<uint32_t>(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutBe32(out, Crc32(std::span(out).subspan(start)));
+}
+
+}  // namespace
+
+uint32_t Crc32(std::span<const uint8_t> bytes)
+{
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+uint32_t Adler32(std::span<const uint8_t> bytes)
+{
+    uint32_t a = 1, b = 0;
+    for (uint8_t x : bytes) {
+        a = (a + x) % 65521;
+        b = (b + a) % 65521;
+    }
+    return (b << 16) | a;
+}
+
+std::vector<uint8_t> Encode(int width, int height, int channels, std::span<const uint8_t> pixels)
+{
+    if (width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return {};
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
+    const size_t h = static_cast<size_t>(height);
+    if (pixels.size() / rowBytes < h) return {};
+
+    // Each row: filter type 0, then its bytes as they are.
+    std::vector<uint8_t> raw;
+    raw.reserve(h * (1 + rowBytes));
+    for (size_t y = 0; y < h; ++y) {
+        raw.push_back(0);
+        const auto row = pixels.subspan(y * rowBytes, rowBytes);
+        raw.insert(raw.end(), row.begin(), row.end());
+    }
+
+    std::vector<uint8_t> z = {0x78, 0x01};
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(raw.size() - at, 65535);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        z.push_back(static_cast<uint8_t>(n));
+        z.push_back(static_cast<uint8_t>(n >> 8));
+        z.push_back(static_cast<uint8_t>(~n));
+        z.push_back(static_cast<uint8_t>(~n >> 8));
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    } while (at < raw.size());
+    PutBe32(z, Adler32(raw));
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    PutBe32(ihdr, static_cast<uint32_t>(width));
+    PutBe32(ihdr, static_cast<uint32_t>(height));
+    // 8 bits, truecolour with or without alpha, deflate, adaptive filters, no interlace
+    ihdr.insert(ihdr.end(), {8, static_cast<uint8_t>(channels == 4 ? 6 : 2), 0, 0, 0});
+    Chunk(png, "IHDR", ihdr);
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", {});
+    return png;
+}
+
+}  // namespace plat::png

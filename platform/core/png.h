@@ -1,0 +1,18 @@
+// PNG files of 8-bit RGB or RGBA pixels, for captured frames and the desktop's icons: the image in
+// stored deflate blocks, which every reader takes and which needs no compression library.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace plat::png {
+
+uint32_t Crc32(std::span<const uint8_t> bytes);
+uint32_t Adler32(std::span<const uint8_t> bytes);
+
+// `pixels` holds `height` rows of `width` * `channels` bytes (3: RGB, 4: RGBA), the top row first.
+// Empty when the sizes do not fit what `pixels` holds.
+std::vector<uint8_t> Encode(int width, int height, int channels, std::span<const uint8_t> pixels);
+
+}  // namespace plat::png
