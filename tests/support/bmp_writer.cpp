@@ -1,22 +1,15 @@
 #include "support/bmp_writer.h"
 
+#include "core/bytes.h"
+
 #include <fstream>
 
 namespace testbmp {
 
 namespace {
 
-void Append16(std::vector<uint8_t>& b, uint32_t v)
-{
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Append32(std::vector<uint8_t>& b, uint32_t v)
-{
-    Append16(b, v & 0xFFFF);
-    Append16(b, v >> 16);
-}
+using plat::AppendLe16;
+using plat::AppendLe32;
 
 int Stride(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
@@ -115,9 +108,9 @@ std::vector<uint8_t> Build(const Picture& p, const Options& o)
     if (indexed && core) table.resize(static_cast<size_t>(3) << p.bits, 0);
     std::vector<uint8_t> masks;
     if (o.compression == kBitfields) {
-        Append32(masks, 0x00FF0000);
-        Append32(masks, 0x0000FF00);
-        Append32(masks, 0x000000FF);
+        AppendLe32(masks, 0x00FF0000);
+        AppendLe32(masks, 0x0000FF00);
+        AppendLe32(masks, 0x000000FF);
     }
     std::vector<uint8_t> data;
     if (o.givenRle)
@@ -132,30 +125,30 @@ std::vector<uint8_t> Build(const Picture& p, const Options& o)
     std::vector<uint8_t> f;
     f.push_back('B');
     f.push_back('M');
-    Append32(f, static_cast<uint32_t>(offBits + data.size()));
-    Append32(f, 0);
-    Append32(f, static_cast<uint32_t>(offBits));
-    Append32(f, static_cast<uint32_t>(o.infoSize));
+    AppendLe32(f, static_cast<uint32_t>(offBits + data.size()));
+    AppendLe32(f, 0);
+    AppendLe32(f, static_cast<uint32_t>(offBits));
+    AppendLe32(f, static_cast<uint32_t>(o.infoSize));
     if (core) {
-        Append16(f, static_cast<uint32_t>(p.width));
-        Append16(f, static_cast<uint32_t>(p.height));
-        Append16(f, 1);
-        Append16(f, static_cast<uint32_t>(p.bits));
+        AppendLe16(f, static_cast<uint32_t>(p.width));
+        AppendLe16(f, static_cast<uint32_t>(p.height));
+        AppendLe16(f, 1);
+        AppendLe16(f, static_cast<uint32_t>(p.bits));
     } else {
         const uint32_t full = indexed ? (1u << p.bits) : 0;
         const uint32_t clrUsed = o.clrUsed >= 0 ? static_cast<uint32_t>(o.clrUsed)
                                  : (indexed && p.colours.size() < full) ? static_cast<uint32_t>(p.colours.size())
                                                                         : 0;
-        Append32(f, static_cast<uint32_t>(p.width));
-        Append32(f, static_cast<uint32_t>(o.topDown ? -p.height : p.height));
-        Append16(f, 1);
-        Append16(f, static_cast<uint32_t>(p.bits));
-        Append32(f, o.compression);
-        Append32(f, static_cast<uint32_t>(data.size()));
-        Append32(f, 2835);
-        Append32(f, 2835);
-        Append32(f, clrUsed);
-        Append32(f, 0);
+        AppendLe32(f, static_cast<uint32_t>(p.width));
+        AppendLe32(f, static_cast<uint32_t>(o.topDown ? -p.height : p.height));
+        AppendLe16(f, 1);
+        AppendLe16(f, static_cast<uint32_t>(p.bits));
+        AppendLe32(f, o.compression);
+        AppendLe32(f, static_cast<uint32_t>(data.size()));
+        AppendLe32(f, 2835);
+        AppendLe32(f, 2835);
+        AppendLe32(f, clrUsed);
+        AppendLe32(f, 0);
         if (o.infoSize > 40) {
             std::vector<uint8_t> rest(static_cast<size_t>(o.infoSize - 40), 0);
             for (size_t i = 0; i < masks.size(); ++i) rest[i] = masks[i];

@@ -94,10 +94,6 @@ private:
 
 int TextWidth(std::string_view text, int scale = 1);  // without the last letter's empty column
 
-// Little-endian fields, as BMP and ICO files hold them.
-void Put16(std::vector<uint8_t>& out, uint32_t v);
-void Put32(std::vector<uint8_t>& out, uint32_t v);
-
 // An 8-bit, bottom-up, uncompressed BMP with a 40-byte info header and all 256 colours.
 std::vector<uint8_t> EncodeBmp(const Canvas& canvas, const Palette& palette);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -1,20 +1,11 @@
 #include "art.h"
 
+#include "core/bytes.h"
+
 #include <fstream>
 
 namespace mkart {
 
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 std::vector<uint8_t> EncodeBmp(const Canvas& canvas, const Palette& palette)
 {
@@ -26,20 +17,20 @@ std::vector<uint8_t> EncodeBmp(const Canvas& canvas, const Palette& palette)
     out.reserve(kHeaders + imageSize);
     out.push_back('B');
     out.push_back('M');
-    Put32(out, kHeaders + imageSize);
-    Put32(out, 0);          // reserved
-    Put32(out, kHeaders);   // offset to the pixels
-    Put32(out, 40);
-    Put32(out, static_cast<uint32_t>(canvas.Width()));
-    Put32(out, static_cast<uint32_t>(canvas.Height()));  // positive: bottom row first
-    Put16(out, 1);          // planes
-    Put16(out, 8);          // bits per pixel
-    Put32(out, 0);          // uncompressed
-    Put32(out, imageSize);
-    Put32(out, 2835);       // 72 dots per inch
-    Put32(out, 2835);
-    Put32(out, 256);        // colours used
-    Put32(out, 0);          // all of them important
+    plat::AppendLe32(out, kHeaders + imageSize);
+    plat::AppendLe32(out, 0);          // reserved
+    plat::AppendLe32(out, kHeaders);   // offset to the pixels
+    plat::AppendLe32(out, 40);
+    plat::AppendLe32(out, static_cast<uint32_t>(canvas.Width()));
+    plat::AppendLe32(out, static_cast<uint32_t>(canvas.Height()));  // positive: bottom row first
+    plat::AppendLe16(out, 1);          // planes
+    plat::AppendLe16(out, 8);          // bits per pixel
+    plat::AppendLe32(out, 0);          // uncompressed
+    plat::AppendLe32(out, imageSize);
+    plat::AppendLe32(out, 2835);       // 72 dots per inch
+    plat::AppendLe32(out, 2835);
+    plat::AppendLe32(out, 256);        // colours used
+    plat::AppendLe32(out, 0);          // all of them important
     for (const Rgb& c : palette.Entries()) {
         out.push_back(c.b);
         out.push_back(c.g);

@@ -2,6 +2,8 @@
 // windres and our own layer read.
 #include "art.h"
 
+#include "core/bytes.h"
+
 #include <algorithm>
 
 namespace mkart {
@@ -150,29 +152,29 @@ std::vector<uint8_t> EncodeIcon()
 
     std::vector<uint8_t> out;
     // Icon directory with its one entry.
-    Put16(out, 0);
-    Put16(out, 1);  // an icon
-    Put16(out, 1);  // one image
+    plat::AppendLe16(out, 0);
+    plat::AppendLe16(out, 1);  // an icon
+    plat::AppendLe16(out, 1);  // one image
     out.push_back(32);
     out.push_back(32);
     out.push_back(16);  // colours
     out.push_back(0);
-    Put16(out, 1);  // planes
-    Put16(out, 4);  // bits per pixel
-    Put32(out, kImageBytes);
-    Put32(out, 6 + 16);
+    plat::AppendLe16(out, 1);  // planes
+    plat::AppendLe16(out, 4);  // bits per pixel
+    plat::AppendLe32(out, kImageBytes);
+    plat::AppendLe32(out, 6 + 16);
     // The image: a DIB of twice the height, colour rows then the transparency mask, bottom up.
-    Put32(out, 40);
-    Put32(out, 32);
-    Put32(out, 64);
-    Put16(out, 1);
-    Put16(out, 4);
-    Put32(out, 0);
-    Put32(out, kXorBytes + kAndBytes);
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, 16);
-    Put32(out, 0);
+    plat::AppendLe32(out, 40);
+    plat::AppendLe32(out, 32);
+    plat::AppendLe32(out, 64);
+    plat::AppendLe16(out, 1);
+    plat::AppendLe16(out, 4);
+    plat::AppendLe32(out, 0);
+    plat::AppendLe32(out, kXorBytes + kAndBytes);
+    plat::AppendLe32(out, 0);
+    plat::AppendLe32(out, 0);
+    plat::AppendLe32(out, 16);
+    plat::AppendLe32(out, 0);
     for (const Rgb& c : kIconColours) {
         out.push_back(c.b);
         out.push_back(c.g);
