@@ -4,6 +4,7 @@
 #include <ddraw.h>
 
 #include "backend.h"
+#include "damage.h"
 #include "ddraw_hooks.h"
 #include "ddraw_state.h"
 #include "faults.h"
@@ -294,6 +295,7 @@ HRESULT DirectDraw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, D
         return DDERR_GENERIC;
     }
     modeSet_ = true;
+    ForgetPresented();
     return DD_OK;
 }
 
@@ -303,6 +305,7 @@ HRESULT DirectDraw::RestoreDisplayMode()
     if (modeSet_) {
         backend::RestoreMode();
         modeSet_ = false;
+        ForgetPresented();
     }
     return DD_OK;
 }
@@ -724,8 +727,8 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFl
     if (lost_ || back_->lost_) return DDERR_SURFACELOST;
     if (Busy() || back_->Busy()) return DDERR_SURFACEBUSY;
     pixels_.swap(back_->pixels_);
-    backend::Present(pixels_, pitch_, width_, height_, palette_ ? palette_->Entries() : kDefaultPalette,
-                     backend::Rows{0, height_});
+    const Palette256& shown = palette_ ? palette_->Entries() : kDefaultPalette;
+    backend::Present(pixels_, pitch_, width_, height_, shown, ChangedRows(pixels_, pitch_, width_, height_, shown));
     return DD_OK;
 }
 
@@ -793,6 +796,7 @@ HRESULT Surface::Restore()
     if (!anyLost) return DD_OK;
     if (owner_.Exclusive() && !g_appActive) return DDERR_WRONGMODE;
     // The memory came back, its content did not.
+    ForgetPresented();
     for (Surface* s : {this, chained}) {
         if (s && s->lost_) {
             s->Clear();
@@ -851,6 +855,7 @@ void ResetForTests()
 {
     g_objects.clear();
     g_appActive = true;
+    ForgetPresented();
 }
 
 LiveObjects CountLiveObjects()

@@ -321,7 +321,7 @@ void ScreenSize(int& width, int& height)
 }
 
 void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
-             std::span<const PALETTEENTRY, 256> palette, Rows /*changed*/)
+             std::span<const PALETTEENTRY, 256> palette, Rows changed)
 {
     auto& s = S();
     if (s.capture && width > 0 && height > 0 && pitch >= width) {
@@ -344,6 +344,7 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
                         f.pixels.begin() + static_cast<std::ptrdiff_t>(to));
         }
         std::copy(palette.begin(), palette.end(), f.palette.begin());
+        f.changed = changed;
         s.frames.push_back(std::move(f));
     }
     ++s.presents;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "core/backend.h"
 #include "core/faults.h"
 #include "core/user.h"
 
@@ -86,6 +87,7 @@ struct Frame {
     int                            height = 0;
     std::vector<uint8_t>           pixels;     // width * height, rows top to bottom
     std::array<PALETTEENTRY, 256>  palette{};
+    plat::backend::Rows            changed;    // the rows core said differ from the frame before
 
     uint8_t  Index(int x, int y) const;  // 0 outside the frame
     uint32_t Pixel(int x, int y) const;  // 0x00RRGGBB; 0 outside the frame
