@@ -1,6 +1,7 @@
 // The backend players run: one SDL2 window showing the 640 x 480 frame, scaled up by whole steps
 // where it fits and letterboxed, full screen on the desktop unless asked for a window.
 #include "core/backend.h"
+#include "sdl/desktop.h"
 #include "sdl/present.h"
 
 #include <SDL.h>
@@ -26,6 +27,7 @@ struct Sdl {
     bool          video = false;
     SDL_Window*   window = nullptr;
     bool          fullscreen = true;
+    bool          managed = true;  // a window manager carries out full-screen requests
     bool          cursorShown = true;
     bool          swallowEnterUp = false;
     std::vector<uint32_t> icon;
@@ -117,9 +119,9 @@ void SetFullscreen(bool on)
             SDL_SetWindowPosition(g_sdl.window, 0, 0);
             SDL_SetWindowSize(g_sdl.window, desktop.w, desktop.h);
         }
-        SDL_SetWindowFullscreen(g_sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (g_sdl.managed) SDL_SetWindowFullscreen(g_sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
-        SDL_SetWindowFullscreen(g_sdl.window, 0);
+        if (g_sdl.managed) SDL_SetWindowFullscreen(g_sdl.window, 0);
         const int scale = WindowScale();
         SDL_SetWindowSize(g_sdl.window, kWidth * scale, kHeight * scale);
         SDL_SetWindowPosition(g_sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -218,14 +220,15 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
     if (!EnsureVideo(whyNot)) return false;
 
     g_sdl.fullscreen = !EnvSet("PLOMEK_WINDOWED");
+    g_sdl.managed = plat::sdl::HasWindowManager();
     const int scale = WindowScale();
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = kWidth * scale, h = kHeight * scale;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     SDL_DisplayMode desktop{};
     if (g_sdl.fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         // Made as big as the desktop, so that it covers the screen even where no window manager
-        // carries out the full-screen request.
+        // carries out the full-screen request; where none runs, nothing is asked of it.
+        flags |= g_sdl.managed ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_BORDERLESS;
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
             x = y = 0;
             w = desktop.w;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -269,6 +270,20 @@ void UploadRows(int top, int bottom)
     SDL_UnlockTexture(v.texture);
 }
 
+// For measurements: PLOMEK_T0_NS, the wall-clock time (ns since 1970) at which the program was
+// started, makes the first frame on screen say how long it took to get there.
+void ReportFirstFrame()
+{
+    static bool s_done = false;
+    if (s_done) return;
+    s_done = true;
+    const char* t0 = std::getenv("PLOMEK_T0_NS");
+    if (!t0) return;
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    std::fprintf(stderr, "plomek: first frame %.1f ms after start\n", double(now - std::atoll(t0)) / 1e6);
+}
+
 }  // namespace
 
 bool OpenView(SDL_Window* window, std::string& whyNot)
@@ -337,6 +352,7 @@ void PresentView(std::span<const uint8_t> pixels, int pitch, int width, int heig
     if (v.path == Path::Surface) {
         if (resized || !v.surface) AcquireSurface();
         DrawSurfaceRows(changed.top, changed.bottom, false);
+        ReportFirstFrame();
         if (v.pace) v.pacer.Wait();
         return;
     }
@@ -345,6 +361,7 @@ void PresentView(std::span<const uint8_t> pixels, int pitch, int width, int heig
     UploadRows(changed.top, changed.bottom);
     if (!changed.Empty() || v.redraw) {
         RenderTexture();
+        ReportFirstFrame();
         if (v.pace) v.pacer.Refreshed();
     } else if (v.pace) {
         v.pacer.Wait();
