@@ -36,6 +36,9 @@ struct Sdl {
     std::array<Event, 64> pending{};
     size_t pendingHead = 0, pendingCount = 0;
 
+    // The picture's state is made before this, so that it is still there when this goes at exit.
+    Sdl() { plat::sdl::ViewOpen(); }
+
     ~Sdl()
     {
         DestroyWindow();

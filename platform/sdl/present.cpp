@@ -75,7 +75,12 @@ struct View {
     bool redraw = false;
 };
 
-View g_view;
+// Made on first use; the backend's own state makes it first, so that it outlives that at exit.
+View& TheView()
+{
+    static View view;
+    return view;
+}
 
 Path ChosenPath()
 {
@@ -95,16 +100,16 @@ void ReadRefresh()
 {
     SDL_DisplayMode mode{};
     int hz = 0;
-    if (g_view.window && SDL_GetWindowDisplayMode(g_view.window, &mode) == 0) hz = mode.refresh_rate;
+    if (TheView().window && SDL_GetWindowDisplayMode(TheView().window, &mode) == 0) hz = mode.refresh_rate;
     if (hz <= 0 && SDL_GetDesktopDisplayMode(0, &mode) == 0) hz = mode.refresh_rate;
-    g_view.pacer.SetRefresh(hz);
+    TheView().pacer.SetRefresh(hz);
 }
 
 // Keeps the rows that changed, and the palette, for drawing the frame again later.
 void KeepFrame(std::span<const uint8_t> pixels, int pitch, int width, int height,
                std::span<const PALETTEENTRY, 256> palette, backend::Rows& changed)
 {
-    View& v = g_view;
+    View& v = TheView();
     if (width != v.width || height != v.height || !v.haveFrame) {
         v.width = width;
         v.height = height;
@@ -135,7 +140,7 @@ void KeepFrame(std::span<const uint8_t> pixels, int pitch, int width, int height
 // Takes the window's surface as it is now: black bars once, and where the picture goes.
 bool AcquireSurface()
 {
-    View& v = g_view;
+    View& v = TheView();
     v.surface = SDL_GetWindowSurface(v.window);
     if (!v.surface || v.surface->format->BytesPerPixel != 4) {
         v.surface = nullptr;
@@ -164,7 +169,7 @@ bool AcquireSurface()
 
 void MapPalette()
 {
-    View& v = g_view;
+    View& v = TheView();
     for (size_t i = 0; i < 256; ++i)
         v.mapped[i] = SDL_MapRGB(v.surface->format, v.palette[i].peRed, v.palette[i].peGreen, v.palette[i].peBlue);
     v.mappedValid = true;
@@ -174,7 +179,7 @@ void MapPalette()
 // when `whole`.
 void DrawSurfaceRows(int top, int bottom, bool whole)
 {
-    View& v = g_view;
+    View& v = TheView();
     if (!v.surface || !v.haveFrame || v.shownW <= 0 || v.shownH <= 0) return;
     if (!v.mappedValid) {
         MapPalette();
@@ -215,7 +220,7 @@ void DrawSurfaceRows(int top, int bottom, bool whole)
 
 void UpdateScaling()
 {
-    View& v = g_view;
+    View& v = TheView();
     if (!v.renderer) return;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(v.renderer, &w, &h);
@@ -227,7 +232,7 @@ void UpdateScaling()
 
 bool MakeTexture(int width, int height, std::string& whyNot)
 {
-    View& v = g_view;
+    View& v = TheView();
     if (v.texture && width == v.textureW && height == v.textureH) return true;
     if (v.texture) SDL_DestroyTexture(v.texture);
     v.texture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -244,7 +249,7 @@ bool MakeTexture(int width, int height, std::string& whyNot)
 
 void RenderTexture()
 {
-    View& v = g_view;
+    View& v = TheView();
     SDL_RenderClear(v.renderer);
     SDL_RenderCopy(v.renderer, v.texture, nullptr, nullptr);
     SDL_RenderPresent(v.renderer);
@@ -253,7 +258,7 @@ void RenderTexture()
 
 void UploadRows(int top, int bottom)
 {
-    View& v = g_view;
+    View& v = TheView();
     if (top >= bottom) return;
     if (!v.mappedValid) {
         v.mapped = ExpandPalette(v.palette);
@@ -288,7 +293,7 @@ void ReportFirstFrame()
 
 bool OpenView(SDL_Window* window, std::string& whyNot)
 {
-    View& v = g_view;
+    View& v = TheView();
     v.window = window;
     v.path = ChosenPath();
     v.pace = !EnvIs("PLOMEK_NO_VSYNC", "1");
@@ -314,7 +319,7 @@ bool OpenView(SDL_Window* window, std::string& whyNot)
 
 void CloseView()
 {
-    View& v = g_view;
+    View& v = TheView();
     if (v.texture) SDL_DestroyTexture(v.texture);
     if (v.renderer) SDL_DestroyRenderer(v.renderer);
     v = View{};
@@ -322,12 +327,12 @@ void CloseView()
 
 bool ViewOpen()
 {
-    return g_view.window && (g_view.surface || g_view.renderer);
+    return TheView().window && (TheView().surface || TheView().renderer);
 }
 
 bool SetViewMode(int width, int height, std::string& whyNot)
 {
-    View& v = g_view;
+    View& v = TheView();
     if (!ViewOpen()) {
         whyNot = "there is no window to show the mode in";
         return false;
@@ -345,7 +350,7 @@ bool SetViewMode(int width, int height, std::string& whyNot)
 void PresentView(std::span<const uint8_t> pixels, int pitch, int width, int height,
                  std::span<const PALETTEENTRY, 256> palette, backend::Rows changed)
 {
-    View& v = g_view;
+    View& v = TheView();
     if (!ViewOpen() || width <= 0 || height <= 0 || pitch < width) return;
     const bool resized = width != v.width || height != v.height;
     KeepFrame(pixels, pitch, width, height, palette, changed);
@@ -370,7 +375,7 @@ void PresentView(std::span<const uint8_t> pixels, int pitch, int width, int heig
 
 void ViewResized()
 {
-    View& v = g_view;
+    View& v = TheView();
     if (!v.window) return;
     ReadRefresh();
     if (v.path == Path::Gpu) {
@@ -385,7 +390,7 @@ void ViewResized()
 
 void ViewExposed()
 {
-    View& v = g_view;
+    View& v = TheView();
     if (v.path == Path::Gpu) {
         if (v.renderer && v.texture && v.haveFrame) RenderTexture();
         return;
