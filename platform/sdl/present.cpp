@@ -73,6 +73,10 @@ struct View {
     SDL_Texture* texture = nullptr;
     int textureW = 0, textureH = 0;
     bool redraw = false;
+
+    // For PLOMEK_T0_NS: frames handed on and frames that changed anything, since the first.
+    uint64_t presented = 0, drawn = 0;
+    Clock::time_point first{};
 };
 
 // Made on first use; the backend's own state makes it first, so that it outlives that at exit.
@@ -276,12 +280,14 @@ void UploadRows(int top, int bottom)
 }
 
 // For measurements: PLOMEK_T0_NS, the wall-clock time (ns since 1970) at which the program was
-// started, makes the first frame on screen say how long it took to get there.
-void ReportFirstFrame()
+// started, makes the first frame on screen say how long it took to get there, and the end say how
+// many frames went out.
+void CountFrame()
 {
-    static bool s_done = false;
-    if (s_done) return;
-    s_done = true;
+    View& v = TheView();
+    ++v.presented;
+    if (v.presented > 1) return;
+    v.first = Clock::now();
     const char* t0 = std::getenv("PLOMEK_T0_NS");
     if (!t0) return;
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -320,6 +326,12 @@ bool OpenView(SDL_Window* window, std::string& whyNot)
 void CloseView()
 {
     View& v = TheView();
+    if (v.presented > 1 && std::getenv("PLOMEK_T0_NS")) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - v.first).count();
+        std::fprintf(stderr, "plomek: %llu frames in %.2f s (%.1f per second), %llu of them changed\n",
+                     static_cast<unsigned long long>(v.presented - 1), seconds, double(v.presented - 1) / seconds,
+                     static_cast<unsigned long long>(v.drawn));
+    }
     if (v.texture) SDL_DestroyTexture(v.texture);
     if (v.renderer) SDL_DestroyRenderer(v.renderer);
     v = View{};
@@ -357,7 +369,8 @@ void PresentView(std::span<const uint8_t> pixels, int pitch, int width, int heig
     if (v.path == Path::Surface) {
         if (resized || !v.surface) AcquireSurface();
         DrawSurfaceRows(changed.top, changed.bottom, false);
-        ReportFirstFrame();
+        v.drawn += !changed.Empty();
+        CountFrame();
         if (v.pace) v.pacer.Wait();
         return;
     }
@@ -366,10 +379,12 @@ void PresentView(std::span<const uint8_t> pixels, int pitch, int width, int heig
     UploadRows(changed.top, changed.bottom);
     if (!changed.Empty() || v.redraw) {
         RenderTexture();
-        ReportFirstFrame();
+        v.drawn += !changed.Empty();
+        CountFrame();
         if (v.pace) v.pacer.Refreshed();
-    } else if (v.pace) {
-        v.pacer.Wait();
+    } else {
+        CountFrame();
+        if (v.pace) v.pacer.Wait();
     }
 }
 
