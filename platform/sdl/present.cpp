@@ -72,7 +72,6 @@ struct View {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureW = 0, textureH = 0;
-    bool redraw = false;
 
     // For PLOMEK_T0_NS: frames handed on and frames that changed anything, since the first.
     uint64_t presented = 0, drawn = 0;
@@ -257,7 +256,6 @@ void RenderTexture()
     SDL_RenderClear(v.renderer);
     SDL_RenderCopy(v.renderer, v.texture, nullptr, nullptr);
     SDL_RenderPresent(v.renderer);
-    v.redraw = false;
 }
 
 void UploadRows(int top, int bottom)
@@ -377,7 +375,7 @@ void PresentView(std::span<const uint8_t> pixels, int pitch, int width, int heig
     std::string whyNot;
     if (!MakeTexture(width, height, whyNot)) return;
     UploadRows(changed.top, changed.bottom);
-    if (!changed.Empty() || v.redraw) {
+    if (!changed.Empty()) {
         RenderTexture();
         v.drawn += !changed.Empty();
         CountFrame();

@@ -137,9 +137,12 @@ protected:
 
     std::string X(const std::string& command) { return Output("DISPLAY=" + display + " " + command + " 2>/dev/null"); }
 
-    void StartWindowed()
+    void StartWindowed(const std::string& renderer)
     {
-        game = Spawn({kProgram}, {"DISPLAY=" + display, "PLOMEK_WINDOWED=1"}, -1, PLOMEK_DATA_DIR);
+        Stop(game);
+        window.clear();
+        game = Spawn({kProgram}, {"DISPLAY=" + display, "PLOMEK_WINDOWED=1", "PLOMEK_RENDERER=" + renderer}, -1,
+                     PLOMEK_DATA_DIR);
         ASSERT_GT(game, 0);
         for (int i = 0; i < 100 && window.empty(); ++i, Sleep(100)) {
             window = X("xdotool search --classname '^plomek$'");
@@ -165,7 +168,6 @@ protected:
         ASSERT_EQ(shot.width, 1280) << when;
         const int scale = std::min(w / 640, h / 480);
         ASSERT_GE(scale, 1) << when << ": window " << w << "x" << h;
-        std::printf("%s: window %dx%d at %d,%d, scale %d\n", when.c_str(), w, h, x, y, scale);
         const int left = x + (w - 640 * scale) / 2, top = y + (h - 480 * scale) / 2;
         // The corners and edges of the picture, away from the well, the preview and the numbers.
         const int points[][2] = {{2, 2}, {637, 2}, {2, 477}, {637, 477}, {10, 250}, {630, 10}, {400, 470}, {320, 2}};
@@ -201,17 +203,20 @@ protected:
 
 TEST_F(SdlScreen, WholePictureInAWindowInFullScreenAndAfterResizing)
 {
-    StartWindowed();
-    ExpectPicture("in a window at its first size");
-    X("xdotool windowfocus --sync " + window);
-    X("xdotool key alt+Return");
-    ExpectPicture("after Alt+Enter to full screen");
-    X("xdotool key alt+Return");
-    ExpectPicture("after Alt+Enter back to the window");
-    X("xdotool windowsize --sync " + window + " 700 520");
-    ExpectPicture("after resizing to 700 x 520");
-    X("xdotool windowsize --sync " + window + " 1280 1000");
-    ExpectPicture("after resizing to 1280 x 1000");
+    for (const std::string renderer : {"surface", "gpu"}) {
+        SCOPED_TRACE(renderer);
+        StartWindowed(renderer);
+        ExpectPicture("in a window at its first size");
+        X("xdotool windowfocus --sync " + window);
+        X("xdotool key alt+Return");
+        ExpectPicture("after Alt+Enter to full screen");
+        X("xdotool key alt+Return");
+        ExpectPicture("after Alt+Enter back to the window");
+        X("xdotool windowsize --sync " + window + " 700 520");
+        ExpectPicture("after resizing to 700 x 520");
+        X("xdotool windowsize --sync " + window + " 1280 1000");
+        ExpectPicture("after resizing to 1280 x 1000");
+    }
 }
 
 }  // namespace
