@@ -5,6 +5,7 @@
 
 #include "core/backend.h"
 #include "core/colour_match.h"
+#include "core/damage.h"
 #include "core/ddraw_objects.h"
 #include "core/ddraw_state.h"
 #include "core/testing.h"
@@ -97,6 +98,7 @@ HRESULT DirectDraw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, D
         return DDERR_GENERIC;
     }
     modeSet_ = true;
+    ForgetPresented();
     return DD_OK;
 }
 
@@ -106,6 +108,7 @@ HRESULT DirectDraw::RestoreDisplayMode()
     if (modeSet_) {
         backend::RestoreMode();
         modeSet_ = false;
+        ForgetPresented();
     }
     return DD_OK;
 }
@@ -337,6 +340,7 @@ void ResetForTests()
 {
     g_objects.clear();
     g_appActive = true;
+    ForgetPresented();
 }
 
 LiveObjects CountLiveObjects()

@@ -19,4 +19,10 @@ uint32_t  PaletteColour(const PALETTEENTRY& entry);
 void ExpandPixels(std::span<const uint8_t> src, int srcPitch, int width, int height, const Palette32& palette,
                   std::span<uint32_t> dst, int dstPitch);
 
+// Rows [top, bottom) of `src` through `palette`, each pixel repeated `scale` times across and down,
+// in one pass: source pixel (x, y) fills the square at (x * scale, y * scale) of `dst`, whose rows
+// are `dstPitch` pixels apart. Nothing is written unless all of it fits in `src` and `dst`.
+void ExpandScaled(std::span<const uint8_t> src, int srcPitch, int width, int top, int bottom,
+                  const Palette32& palette, int scale, std::span<uint32_t> dst, int dstPitch);
+
 }  // namespace plat

@@ -4,6 +4,7 @@
 
 #include "core/backend.h"
 #include "core/colour_match.h"
+#include "core/damage.h"
 #include "core/ddraw_objects.h"
 #include "core/gdi.h"
 
@@ -107,8 +108,8 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFl
     if (lost_ || back_->lost_) return DDERR_SURFACELOST;
     if (Busy() || back_->Busy()) return DDERR_SURFACEBUSY;
     pixels_.swap(back_->pixels_);
-    backend::Present(pixels_, pitch_, width_, height_, palette_ ? palette_->Entries() : kDefaultPalette,
-                     backend::Rows{0, height_});
+    const Palette256& shown = palette_ ? palette_->Entries() : kDefaultPalette;
+    backend::Present(pixels_, pitch_, width_, height_, shown, ChangedRows(pixels_, pitch_, width_, height_, shown));
     return DD_OK;
 }
 
@@ -185,6 +186,7 @@ HRESULT Surface::Restore()
     if (!anyLost) return DD_OK;
     if (owner_.Exclusive() && !AppActive()) return DDERR_WRONGMODE;
     // The memory came back, its content did not.
+    ForgetPresented();
     for (Surface* s : {this, chained}) {
         if (s && s->lost_) {
             s->Clear();

@@ -35,7 +35,7 @@ struct State {
 
     bool   capture = true;
     size_t keepLast = 100;
-    std::deque<Frame> frames;
+    FrameLog frames;
     std::vector<MessageBoxRecord> boxes;
     uint64_t presents = 0, waits = 0;
     uint64_t idleCloses = 0;
@@ -218,10 +218,47 @@ void CaptureFrames(bool on, size_t keepLast)
     State& s = S();
     s.capture = on;
     s.keepLast = keepLast;
-    while (keepLast && s.frames.size() > keepLast) s.frames.pop_front();
+    s.frames.Keep(keepLast);
 }
 
-const std::deque<Frame>& Frames() { return S().frames; }
+const FrameLog& Frames() { return S().frames; }
+
+Frame& FrameLog::Add(size_t keepLast)
+{
+    if (keepLast && count_ >= keepLast) {
+        Keep(keepLast);
+        // Full: the oldest place becomes the newest.
+        Frame& f = slots_[first_];
+        first_ = (first_ + 1) % slots_.size();
+        return f;
+    }
+    // Below the limit the oldest goes first again, so the end is free.
+    if (first_ != 0) {
+        std::rotate(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(first_), slots_.end());
+        first_ = 0;
+    }
+    ++count_;
+    if (count_ > slots_.size()) slots_.emplace_back();
+    return slots_[count_ - 1];
+}
+
+void FrameLog::Keep(size_t keepLast)
+{
+    if (!keepLast || (count_ <= keepLast && first_ == 0)) return;
+    std::rotate(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(first_), slots_.end());
+    first_ = 0;
+    if (count_ > keepLast) {
+        slots_.erase(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(count_ - keepLast));
+        count_ = keepLast;
+    }
+}
+
+void FrameLog::Clear()
+{
+    slots_.clear();
+    first_ = 0;
+    count_ = 0;
+}
 const std::vector<MessageBoxRecord>& MessageBoxes() { return S().boxes; }
 uint64_t Presents() { return S().presents; }
 uint64_t Waits() { return S().waits; }
@@ -291,16 +328,11 @@ void ScreenSize(int& width, int& height)
 }
 
 void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
-             std::span<const PALETTEENTRY, 256> palette, Rows /*changed*/)
+             std::span<const PALETTEENTRY, 256> palette, Rows changed)
 {
     auto& s = S();
     if (s.capture && width > 0 && height > 0 && pitch >= width) {
-        headless::Frame f;
-        // Past the limit the oldest frame's memory is taken over, so a long run stops allocating.
-        if (s.keepLast && s.frames.size() >= s.keepLast) {
-            f = std::move(s.frames.front());
-            s.frames.pop_front();
-        }
+        headless::Frame& f = s.frames.Add(s.keepLast);
         f.index = s.presents;
         f.tick = static_cast<uint32_t>(s.clock);
         f.width = width;
@@ -314,7 +346,7 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
                         f.pixels.begin() + static_cast<std::ptrdiff_t>(to));
         }
         std::copy(palette.begin(), palette.end(), f.palette.begin());
-        s.frames.push_back(std::move(f));
+        f.changed = changed;
     }
     ++s.presents;
     s.clock += s.frameStep;

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "core/backend.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -83,15 +85,36 @@ struct Frame {
     int                            height = 0;
     std::vector<uint8_t>           pixels;     // width * height, rows top to bottom
     std::array<PALETTEENTRY, 256>  palette{};
+    plat::backend::Rows            changed;    // the rows core said differ from the frame before
 
     uint8_t  Index(int x, int y) const;  // 0 outside the frame
     uint32_t Pixel(int x, int y) const;  // 0x00RRGGBB; 0 outside the frame
     bool     SavePng(const std::string& path) const;
 };
 
+// The frames kept, oldest first. Once it holds as many as it may keep, a new frame takes over the
+// oldest one's place and memory, so a long run stops allocating.
+class FrameLog {
+public:
+    size_t size() const { return count_; }
+    bool   empty() const { return count_ == 0; }
+    const Frame& operator[](size_t i) const { return slots_[(first_ + i) % slots_.size()]; }
+    const Frame& front() const { return (*this)[0]; }
+    const Frame& back() const { return (*this)[count_ - 1]; }
+
+    Frame& Add(size_t keepLast);   // the place for a new frame; 0 keeps every one
+    void   Keep(size_t keepLast);  // drops the oldest beyond `keepLast`
+    void   Clear();
+
+private:
+    std::deque<Frame> slots_;  // a deque, so that a frame a caller holds never moves
+    size_t first_ = 0;
+    size_t count_ = 0;
+};
+
 // Frames are kept from Reset on; `keepLast` 0 keeps every one. At start: on, the last 100.
 void CaptureFrames(bool on, size_t keepLast = 100);
-const std::deque<Frame>& Frames();
+const FrameLog& Frames();
 
 struct MessageBoxRecord {
     std::string text;     // UTF-8

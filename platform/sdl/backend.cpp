@@ -1,10 +1,11 @@
 // The backend players run: one SDL2 window showing the 640 x 480 frame, scaled up by whole steps
 // where it fits and letterboxed, full screen on the desktop unless asked for a window.
 #include "core/backend.h"
-#include "core/expand.h"
 #include "core/options.h"
+#include "sdl/desktop.h"
 #include "sdl/gamepad.h"
 #include "sdl/lifecycle.h"
+#include "sdl/present.h"
 
 #include <SDL.h>
 
@@ -28,10 +29,8 @@ bool EnvSet(const char* name)
 struct Sdl {
     bool          video = false;
     SDL_Window*   window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture*  texture = nullptr;
-    int           textureWidth = 0, textureHeight = 0;
     bool          fullscreen = true;
+    bool          managed = true;  // a window manager carries out full-screen requests
     bool          cursorShown = true;
     bool          swallowEnterUp = false;
     std::vector<uint32_t> icon;
@@ -42,13 +41,9 @@ struct Sdl {
 
     void DestroyWindow()
     {
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
+        plat::sdl::CloseView();
         if (window) SDL_DestroyWindow(window);
-        texture = nullptr;
-        renderer = nullptr;
         window = nullptr;
-        textureWidth = textureHeight = 0;
     }
 
     void Push(Event::Kind kind, int vk = 0)
@@ -113,18 +108,6 @@ int WindowScale()
     return scale;
 }
 
-// Whole-step scaling only where the frame fits at least once; a smaller output still shows all of it.
-void UpdateScaling()
-{
-    if (!g_sdl.renderer) return;
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(g_sdl.renderer, &w, &h);
-    const int lw = g_sdl.textureWidth ? g_sdl.textureWidth : kWidth;
-    const int lh = g_sdl.textureHeight ? g_sdl.textureHeight : kHeight;
-    SDL_RenderSetLogicalSize(g_sdl.renderer, lw, lh);
-    SDL_RenderSetIntegerScale(g_sdl.renderer, (w >= lw && h >= lh) ? SDL_TRUE : SDL_FALSE);
-}
-
 void SetFullscreen(bool on)
 {
     if (!g_sdl.window) return;
@@ -136,14 +119,14 @@ void SetFullscreen(bool on)
             SDL_SetWindowPosition(g_sdl.window, 0, 0);
             SDL_SetWindowSize(g_sdl.window, desktop.w, desktop.h);
         }
-        SDL_SetWindowFullscreen(g_sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (g_sdl.managed) SDL_SetWindowFullscreen(g_sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
-        SDL_SetWindowFullscreen(g_sdl.window, 0);
+        if (g_sdl.managed) SDL_SetWindowFullscreen(g_sdl.window, 0);
         const int scale = WindowScale();
         SDL_SetWindowSize(g_sdl.window, kWidth * scale, kHeight * scale);
         SDL_SetWindowPosition(g_sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    UpdateScaling();
+    plat::sdl::ViewResized();
 }
 
 int VirtualKey(SDL_Scancode sc)
@@ -191,7 +174,8 @@ void Translate(const SDL_Event& e)
             if (g_sdl.window && (SDL_GetWindowFlags(g_sdl.window) & SDL_WINDOW_INPUT_FOCUS))
                 g_sdl.Push(Event::Activate);
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateScaling(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: plat::sdl::ViewResized(); break;
+        case SDL_WINDOWEVENT_EXPOSED:      plat::sdl::ViewExposed(); break;
         case SDL_WINDOWEVENT_CLOSE:        g_sdl.Push(Event::Close); break;
         default: break;
         }
@@ -242,14 +226,15 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
 
     // An option on the command line wins over the variable.
     g_sdl.fullscreen = !LaunchDisplayOptions().windowed.value_or(EnvSet("PLOMEK_WINDOWED"));
+    g_sdl.managed = plat::sdl::HasWindowManager();
     const int scale = WindowScale();
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = kWidth * scale, h = kHeight * scale;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     SDL_DisplayMode desktop{};
     if (g_sdl.fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         // Made as big as the desktop, so that it covers the screen even where no window manager
-        // carries out the full-screen request.
+        // carries out the full-screen request; where none runs, nothing is asked of it.
+        flags |= g_sdl.managed ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_BORDERLESS;
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
             x = y = 0;
             w = desktop.w;
@@ -262,23 +247,14 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
         whyNot = std::string("SDL cannot open a window: ") + SDL_GetError();
         return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    const Uint32 vsync = (LaunchDisplayOptions().noVsync || EnvSet("PLOMEK_NO_VSYNC")) ? 0 : SDL_RENDERER_PRESENTVSYNC;
-    g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!g_sdl.renderer) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, vsync);
-    if (!g_sdl.renderer) {
-        whyNot = std::string("SDL cannot draw in the window: ") + SDL_GetError();
+    if (!plat::sdl::OpenView(g_sdl.window, whyNot)) {
         g_sdl.DestroyWindow();
         return false;
     }
     SDL_SetWindowMinimumSize(g_sdl.window, kWidth / 2, kHeight / 2);
-    UpdateScaling();
     SDL_ShowCursor(g_sdl.cursorShown ? SDL_ENABLE : SDL_DISABLE);
     ApplyIcon();
     SDL_RaiseWindow(g_sdl.window);
-    SDL_SetRenderDrawColor(g_sdl.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g_sdl.renderer);
-    SDL_RenderPresent(g_sdl.renderer);
     // A window just raised has the focus; should the window manager say otherwise, its own
     // focus events follow.
     g_sdl.Push(Event::Activate);
@@ -307,24 +283,11 @@ void ShowCursor(bool show)
 
 bool SetMode(int width, int height, std::string& whyNot)
 {
-    if (!g_sdl.renderer) {
-        whyNot = g_sdl.video ? "there is no window to show the mode in" : "SDL has no display";
+    if (!g_sdl.video) {
+        whyNot = "SDL has no display";
         return false;
     }
-    if (width != g_sdl.textureWidth || height != g_sdl.textureHeight) {
-        if (g_sdl.texture) SDL_DestroyTexture(g_sdl.texture);
-        g_sdl.texture = SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                          width, height);
-        if (!g_sdl.texture) {
-            whyNot = std::string("SDL cannot make the screen texture: ") + SDL_GetError();
-                g_sdl.textureWidth = g_sdl.textureHeight = 0;
-            return false;
-        }
-        g_sdl.textureWidth = width;
-        g_sdl.textureHeight = height;
-        UpdateScaling();
-    }
-    return true;
+    return plat::sdl::SetViewMode(width, height, whyNot);
 }
 
 void RestoreMode()
@@ -346,23 +309,9 @@ void ScreenSize(int& width, int& height)
 }
 
 void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
-             std::span<const PALETTEENTRY, 256> palette, Rows /*changed*/)
+             std::span<const PALETTEENTRY, 256> palette, Rows changed)
 {
-    if (!g_sdl.renderer) return;
-    if (!g_sdl.texture || width != g_sdl.textureWidth || height != g_sdl.textureHeight) {
-        std::string whyNot;
-        if (!SetMode(width, height, whyNot)) return;
-    }
-    void* bits = nullptr;
-    int texturePitch = 0;
-    if (SDL_LockTexture(g_sdl.texture, nullptr, &bits, &texturePitch) != 0) return;
-    const int dstPitch = texturePitch / 4;
-    std::span<uint32_t> dst(static_cast<uint32_t*>(bits), static_cast<size_t>(dstPitch) * static_cast<size_t>(height));
-    ExpandPixels(pixels, pitch, width, height, ExpandPalette(palette), dst, dstPitch);
-    SDL_UnlockTexture(g_sdl.texture);
-    SDL_RenderClear(g_sdl.renderer);
-    SDL_RenderCopy(g_sdl.renderer, g_sdl.texture, nullptr, nullptr);
-    SDL_RenderPresent(g_sdl.renderer);
+    plat::sdl::PresentView(pixels, pitch, width, height, palette, changed);
 }
 
 bool PollEvent(Event& event)

@@ -181,6 +181,29 @@ TEST_F(Headless, OnlyTheLastFramesAreKeptWhenAsked)
     EXPECT_EQ(headless::Presents(), 6u);
 }
 
+TEST_F(Headless, KeptFramesStayInOrderWhenTheLimitChanges)
+{
+    const auto grey = Grey();
+    auto indices = [] {
+        std::vector<uint64_t> v;
+        for (size_t i = 0; i < headless::Frames().size(); ++i) v.push_back(headless::Frames()[i].index);
+        return v;
+    };
+    headless::CaptureFrames(true, 3);
+    for (int i = 0; i < 7; ++i) PresentFilled(0, grey);
+    EXPECT_EQ(indices(), (std::vector<uint64_t>{4, 5, 6}));
+    headless::CaptureFrames(true, 5);
+    for (int i = 0; i < 2; ++i) PresentFilled(0, grey);
+    EXPECT_EQ(indices(), (std::vector<uint64_t>{4, 5, 6, 7, 8}));
+    PresentFilled(0, grey);
+    EXPECT_EQ(indices(), (std::vector<uint64_t>{5, 6, 7, 8, 9}));
+    headless::CaptureFrames(true, 2);
+    EXPECT_EQ(indices(), (std::vector<uint64_t>{8, 9}));
+    headless::CaptureFrames(true, 0);
+    PresentFilled(0, grey);
+    EXPECT_EQ(indices(), (std::vector<uint64_t>{8, 9, 10}));
+}
+
 TEST_F(Headless, ExpansionFollowsBothPitchesAndStopsWhereTheSourceEnds)
 {
     std::array<PALETTEENTRY, 256> palette{};

@@ -1,0 +1,54 @@
+// Whether a window manager runs on the X display, asked of Xlib where SDL does not say.
+#include "sdl/desktop.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#if __has_include(<X11/Xlib.h>)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#define PLOMEK_HAVE_X11 1
+#endif
+
+namespace plat::sdl {
+
+bool HasWindowManager()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return true;  // others manage their windows themselves
+#ifdef PLOMEK_HAVE_X11
+    // An EWMH window manager names its check window on the root window; the window itself says
+    // so too, which tells a running one from one that has gone.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return true;
+    bool managed = false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    auto checkWindow = [&](Window on, Window& found) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool ok = XGetWindowProperty(display, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                                           &data) == Success &&
+                        type == XA_WINDOW && format == 32 && count == 1 && data;
+        if (ok) found = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[0]);
+        if (data) XFree(data);
+        return ok;
+    };
+    Window wm = None, self = None;
+    if (check != None && checkWindow(DefaultRootWindow(display), wm)) {
+        // A stale property naming a window that is gone would raise an X error; trap it.
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        managed = checkWindow(wm, self) && self == wm;
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    XCloseDisplay(display);
+    return managed;
+#else
+    return true;
+#endif
+}
+
+}  // namespace plat::sdl

@@ -1,0 +1,26 @@
+// The picture in the SDL window: drawn through the window's own surface (on X11, shared memory,
+// no GL at all) or through SDL's GPU renderer, and paced to the display either way.
+#pragma once
+
+#include "core/backend.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace plat::sdl {
+
+// Takes the path PLOMEK_RENDERER=surface|gpu asks for, or the one that suits the video driver.
+bool OpenView(SDL_Window* window, std::string& whyNot);
+void CloseView();
+bool ViewOpen();
+bool SetViewMode(int width, int height, std::string& whyNot);
+void PresentView(std::span<const uint8_t> pixels, int pitch, int width, int height,
+                 std::span<const PALETTEENTRY, 256> palette, backend::Rows changed);
+
+// The window changed size, or part of it must be drawn again: the picture is put back whole at
+// once, also while the game is in the background and sends no frames.
+void ViewResized();
+void ViewExposed();
+
+}  // namespace plat::sdl

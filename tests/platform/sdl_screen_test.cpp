@@ -1,0 +1,222 @@
+// The real program on a virtual X display of its own, looked at from outside: in a window, after
+// Alt+Enter to full screen and back, and after the window is resized, a screenshot shows the whole
+// background at the scale that fits, with black bars around it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string kProgram = std::string(PLOMEK_DATA_DIR) + "/../plomek";
+
+bool Have(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t At(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2];
+    }
+};
+
+// A binary PPM as ImageMagick writes it.
+Image ReadPpm(const std::string& bytes)
+{
+    Image img;
+    int maxval = 0, used = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &img.width, &img.height, &maxval, &used) != 3 || maxval != 255)
+        return {};
+    const size_t start = static_cast<size_t>(used) + 1;
+    const size_t size = static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 3;
+    if (bytes.size() < start + size) return {};
+    img.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(start + size));
+    return img;
+}
+
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv, int outFd = -1,
+            const char* dir = nullptr)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("PLOMEK_", 0) != 0 && v.rfind("SDL_", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp, argv;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 3);
+    if (dir) posix_spawn_file_actions_addchdir_np(&actions, dir);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void Stop(pid_t& pid)
+{
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 50 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    pid = 0;
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class SdlScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::access(kProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << kProgram;
+        for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
+            if (!Have(tool)) GTEST_SKIP() << "needs " << tool;
+        // Xvfb picks a free display itself and names it on the pipe.
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, fds[1]);
+        ::close(fds[1]);
+        char buf[32] = {};
+        const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+        ::close(fds[0]);
+        ASSERT_GT(n, 0) << "Xvfb did not start";
+        display = ":" + std::to_string(std::atoi(buf));
+        back = ReadPpm(Output("convert '" + std::string(PLOMEK_DATA_DIR) + "/back.bmp' -depth 8 ppm:-"));
+        ASSERT_EQ(back.width, 640);
+    }
+
+    void TearDown() override
+    {
+        Stop(game);
+        Stop(xvfb);
+    }
+
+    std::string X(const std::string& command) { return Output("DISPLAY=" + display + " " + command + " 2>/dev/null"); }
+
+    void StartWindowed(const std::string& renderer)
+    {
+        Stop(game);
+        window.clear();
+        game = Spawn({kProgram}, {"DISPLAY=" + display, "PLOMEK_WINDOWED=1", "PLOMEK_RENDERER=" + renderer}, -1,
+                     PLOMEK_DATA_DIR);
+        ASSERT_GT(game, 0);
+        for (int i = 0; i < 100 && window.empty(); ++i, Sleep(100)) {
+            window = X("xdotool search --classname '^plomek$'");
+            if (const size_t nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
+        }
+        ASSERT_FALSE(window.empty()) << "no game window appeared";
+        Sleep(700);
+    }
+
+    // Where the picture should be on the screen: the window's place, its size, the scale that fits.
+    void ExpectPicture(const std::string& when)
+    {
+        Sleep(700);
+        int x = 0, y = 0, w = 0, h = 0;
+        const std::string geometry = X("xdotool getwindowgeometry --shell " + window);
+        for (const char* key : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
+            const size_t at = geometry.find(std::string("\n") + key);
+            const int v = at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + 1 + std::strlen(key));
+            (key[0] == 'X' ? x : key[0] == 'Y' ? y : key[0] == 'W' ? w : h) = v;
+        }
+        ASSERT_GT(w, 0) << when << ": " << geometry;
+        const Image shot = ReadPpm(X("import -window root -depth 8 ppm:-"));
+        ASSERT_EQ(shot.width, 1280) << when;
+        const int scale = std::min(w / 640, h / 480);
+        ASSERT_GE(scale, 1) << when << ": window " << w << "x" << h;
+        const int left = x + (w - 640 * scale) / 2, top = y + (h - 480 * scale) / 2;
+        // The corners and edges of the picture, away from the well, the preview and the numbers.
+        const int points[][2] = {{2, 2}, {637, 2}, {2, 477}, {637, 477}, {10, 250}, {630, 10}, {400, 470}, {320, 2}};
+        int wrong = 0;
+        for (const auto& p : points)
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx) {
+                    const uint32_t got = shot.At(left + p[0] * scale + dx, top + p[1] * scale + dy);
+                    const uint32_t want = back.At(p[0], p[1]);
+                    if (got != want && wrong++ < 5)
+                        ADD_FAILURE() << when << ": (" << p[0] << ", " << p[1] << ") shows " << std::hex << got
+                                      << ", the background has " << want;
+                }
+        // Bars, where the window is larger than the picture.
+        if (left > x) {
+            EXPECT_EQ(shot.At(left - 1, top + 10), 0u) << when << ": left bar";
+        }
+        if (top > y) {
+            EXPECT_EQ(shot.At(left + 10, top - 1), 0u) << when << ": top bar";
+        }
+        if (left + 640 * scale < x + w) {
+            EXPECT_EQ(shot.At(left + 640 * scale, top + 10), 0u) << when << ": right bar";
+        }
+        if (top + 480 * scale < y + h) {
+            EXPECT_EQ(shot.At(left + 10, top + 480 * scale), 0u) << when << ": bottom bar";
+        }
+    }
+
+    pid_t xvfb = 0, game = 0;
+    std::string display, window;
+    Image back;
+};
+
+TEST_F(SdlScreen, WholePictureInAWindowInFullScreenAndAfterResizing)
+{
+    for (const std::string renderer : {"surface", "gpu"}) {
+        SCOPED_TRACE(renderer);
+        StartWindowed(renderer);
+        ExpectPicture("in a window at its first size");
+        X("xdotool windowfocus --sync " + window);
+        X("xdotool key alt+Return");
+        ExpectPicture("after Alt+Enter to full screen");
+        X("xdotool key alt+Return");
+        ExpectPicture("after Alt+Enter back to the window");
+        X("xdotool windowsize --sync " + window + " 700 520");
+        ExpectPicture("after resizing to 700 x 520");
+        X("xdotool windowsize --sync " + window + " 1280 1000");
+        ExpectPicture("after resizing to 1280 x 1000");
+    }
+}
+
+}  // namespace
