@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "core/damage.h"
-#include "core/expand.h"
+#include "core/pixels.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 

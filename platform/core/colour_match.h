@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include "core/expand.h"
 #include "core/pixels.h"
 
 #include <array>

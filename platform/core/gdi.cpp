@@ -5,7 +5,6 @@
 
 #include "core/bmp.h"
 #include "core/colour_match.h"
-#include "core/expand.h"
 #include "core/gdi.h"
 #include "core/pixels.h"
 #include "core/testing.h"

@@ -1,5 +1,6 @@
 // The layer's pixels: the 3-3-2 ramp a display shows without a palette, colour packing, pixel
-// access in rows of 1, 4, 8, 24 and 32 bits, and the one nearest-pixel rule every stretch uses.
+// access in rows of 1, 4, 8, 24 and 32 bits, the one nearest-pixel rule every stretch uses, and
+// 8-bit frames expanded to 32 bits (and scaled by whole steps) for showing and capturing them.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <type_traits>
 
 namespace plat {
@@ -18,7 +20,7 @@ using Palette256 = std::array<PALETTEENTRY, 256>;
 const Palette256& DefaultRamp();
 
 // Colours inside the layer are 0x00RRGGBB; COLORREF (0x00BBGGRR) only at the API. A palette
-// entry's colour is PaletteColour (core/expand.h).
+// entry's colour is PaletteColour, below.
 constexpr uint32_t RgbOf(COLORREF c) { return (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu); }
 constexpr COLORREF ColorRefOf(uint32_t rgb) { return (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu); }
 constexpr uint32_t RgbOf(const RGBQUAD& q) { return uint32_t{q.rgbRed} << 16 | uint32_t{q.rgbGreen} << 8 | q.rgbBlue; }
@@ -100,5 +102,23 @@ public:
 private:
     int64_t q_, r_, qStep_, rStep_, to_;
 };
+
+// ---- 8-bit frames as 0x00RRGGBB ----
+
+using Palette32 = std::array<uint32_t, 256>;
+
+Palette32 ExpandPalette(std::span<const PALETTEENTRY, 256> palette);
+uint32_t  PaletteColour(const PALETTEENTRY& entry);
+
+// `dst` holds at least `width` pixels per row, `dstPitch` pixels apart; `src` rows are `srcPitch`
+// bytes apart. Rows beyond what `src` holds are left alone.
+void ExpandPixels(std::span<const uint8_t> src, int srcPitch, int width, int height, const Palette32& palette,
+                  std::span<uint32_t> dst, int dstPitch);
+
+// Rows [top, bottom) of `src` through `palette`, each pixel repeated `scale` times across and down,
+// in one pass: source pixel (x, y) fills the square at (x * scale, y * scale) of `dst`, whose rows
+// are `dstPitch` pixels apart. Nothing is written unless all of it fits in `src` and `dst`.
+void ExpandScaled(std::span<const uint8_t> src, int srcPitch, int width, int top, int bottom,
+                  const Palette32& palette, int scale, std::span<uint32_t> dst, int dstPitch);
 
 }  // namespace plat

@@ -2,7 +2,7 @@
 #include "headless/headless.h"
 
 #include "core/backend.h"
-#include "core/expand.h"
+#include "core/pixels.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The picture on the screen: the window surface or the GPU renderer, only the rows that changed, at the display's pace.
 #include "sdl/present.h"
 
-#include "core/expand.h"
 #include "core/options.h"
+#include "core/pixels.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "core/backend.h"
-#include "core/expand.h"
+#include "core/pixels.h"
 #include "core/png.h"
 #include "core/testing.h"
 #include "headless/headless.h"

@@ -1,6 +1,6 @@
 // The fused expansion and scaling: every source pixel becomes a square of its colour at the right
 // place, only the rows asked for are written, and a destination too small is never written past.
-#include "core/expand.h"
+#include "core/pixels.h"
 
 #include <gtest/gtest.h>
 
