@@ -13,7 +13,7 @@ uint32_t Distance(uint32_t a, uint32_t b)
     return static_cast<uint32_t>(dr * dr + dg * dg + db * db);
 }
 
-void DisplayMatcher::BuildBox(int box)
+void DisplayMatcher::BuildBox(Tables& t, int box)
 {
     const int lo[3] = {(box >> 8 & 15) << kBoxShift, (box >> 4 & 15) << kBoxShift, (box & 15) << kBoxShift};
     const int hi[3] = {lo[0] + 15, lo[1] + 15, lo[2] + 15};
@@ -32,22 +32,22 @@ void DisplayMatcher::BuildBox(int box)
         nearDistance[i] = dmin;
         bound = std::min(bound, dmax);
     }
-    boxStart_[box] = poolUsed_;
+    t.boxStart[box] = poolUsed_;
     for (int i = 0; i < 256; ++i)
-        if (nearDistance[i] <= bound) pool_[poolUsed_++] = static_cast<uint8_t>(i);
-    boxCount_[box] = static_cast<uint16_t>(poolUsed_ - boxStart_[box]);
-    boxGeneration_[box] = static_cast<uint8_t>(generation_);
+        if (nearDistance[i] <= bound) t.pool[poolUsed_++] = static_cast<uint8_t>(i);
+    t.boxCount[box] = static_cast<uint16_t>(poolUsed_ - t.boxStart[box]);
+    t.boxGeneration[box] = static_cast<uint8_t>(generation_);
 }
 
-uint8_t DisplayMatcher::Search(uint32_t rgb)
+uint8_t DisplayMatcher::Search(Tables& t, uint32_t rgb)
 {
     const int r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
     const int box = (r >> kBoxShift) << 8 | (g >> kBoxShift) << 4 | (b >> kBoxShift);
-    if (boxGeneration_[box] != generation_) BuildBox(box);
+    if (t.boxGeneration[box] != generation_) BuildBox(t, box);
     int best = INT32_MAX;
     uint8_t bestIndex = 0;
-    const uint8_t* candidates = pool_.data() + boxStart_[box];
-    for (int n = 0; n < boxCount_[box]; ++n) {
+    const uint8_t* candidates = t.pool.data() + t.boxStart[box];
+    for (int n = 0; n < t.boxCount[box]; ++n) {
         const PALETTEENTRY& e = palette_[candidates[n]];
         const int dr = e.peRed - r, dg = e.peGreen - g, db = e.peBlue - b;
         const int d = dr * dr + dg * dg + db * db;

@@ -6,8 +6,11 @@
 
 #include "core/pixels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 
 namespace plat {
@@ -46,8 +49,10 @@ public:
         if (same) return;
         std::copy(entries.begin(), entries.end(), palette_.begin());
         if (++generation_ == kGenerations) {
-            keys_.fill(0);
-            boxGeneration_.fill(0);
+            if (tables_) {
+                tables_->keys.fill(0);
+                tables_->boxGeneration.fill(0);
+            }
             generation_ = 1;
         }
         poolUsed_ = 0;
@@ -55,12 +60,14 @@ public:
 
     uint8_t Match(uint32_t rgb)
     {
+        Tables* t = TheTables();
+        if (!t) return NearestIndex(256, rgb, [this](int i) { return PaletteColour(palette_[i]); });
         const uint32_t slot = (rgb * 2654435761u) >> (32 - kCacheBits);
         const uint32_t key = rgb | generation_ << 24;
-        if (keys_[slot] == key) return values_[slot];
-        const uint8_t index = Search(rgb);
-        keys_[slot] = key;
-        values_[slot] = index;
+        if (t->keys[slot] == key) return t->values[slot];
+        const uint8_t index = Search(*t, rgb);
+        t->keys[slot] = key;
+        t->values[slot] = index;
         return index;
     }
 
@@ -72,18 +79,33 @@ private:
 
     static int Channel(uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
 
+    // Some 2.3 MiB, all zero at first (generation 0: nothing cached). Taken from the system as
+    // zeroed pages, so only the parts a program matches with ever cost it memory.
+    struct Tables {
+        std::array<uint32_t, 1u << kCacheBits> keys;
+        std::array<uint8_t, 1u << kCacheBits> values;
+        std::array<uint8_t, kBoxes> boxGeneration;
+        std::array<uint32_t, kBoxes> boxStart;
+        std::array<uint16_t, kBoxes> boxCount;
+        std::array<uint8_t, kBoxes * 256> pool;
+    };
+    struct FreeTables {
+        void operator()(Tables* t) const { std::free(t); }
+    };
+    Tables* TheTables()
+    {
+        // calloc's memory holds a Tables of zeros already: its members are arrays of integers.
+        if (!tables_) tables_.reset(static_cast<Tables*>(std::calloc(1, sizeof(Tables))));
+        return tables_.get();
+    }
+
     // Entries that can be nearest to some colour of the box, in index order.
-    void BuildBox(int box);
-    uint8_t Search(uint32_t rgb);
+    void BuildBox(Tables& t, int box);
+    uint8_t Search(Tables& t, uint32_t rgb);
 
     std::array<PALETTEENTRY, 256> palette_;
     uint32_t generation_ = 1;
-    std::array<uint32_t, 1u << kCacheBits> keys_{};
-    std::array<uint8_t, 1u << kCacheBits> values_{};
-    std::array<uint8_t, kBoxes> boxGeneration_{};
-    std::array<uint32_t, kBoxes> boxStart_{};
-    std::array<uint16_t, kBoxes> boxCount_{};
-    std::array<uint8_t, kBoxes * 256> pool_{};
+    std::unique_ptr<Tables, FreeTables> tables_;
     uint32_t poolUsed_ = 0;
 };
 
