@@ -121,13 +121,14 @@ TEST(QuickTap, TheTapReadsAsHeldOnceAndTheToggleBitAsUsual)
             taps.AtMs(0).Hold('J').Release('J').Hold('J').Release('J').Hold('K').Release('K');
             headless::SetScript(taps);
             PumpMessages();
+            constexpr int kJ = 'J', kK = 'K';  // the keys' codes, as ints
             BYTE ab[256];
             ASSERT_TRUE(GetKeyboardState(ab));
-            EXPECT_EQ(ab['J'], 0x80);
-            EXPECT_EQ(ab['K'], 0x81);
+            EXPECT_EQ(ab[kJ], 0x80);
+            EXPECT_EQ(ab[kK], 0x81);
             ASSERT_TRUE(GetKeyboardState(ab));
-            EXPECT_EQ(ab['J'], 0x00);
-            EXPECT_EQ(ab['K'], 0x01);
+            EXPECT_EQ(ab[kJ], 0x00);
+            EXPECT_EQ(ab[kK], 0x01);
             // A failed read delivers nothing, so the tap waits for the next one.
             headless::Script again;
             again.Limits(UINT64_MAX, UINT64_MAX);
@@ -137,7 +138,7 @@ TEST(QuickTap, TheTapReadsAsHeldOnceAndTheToggleBitAsUsual)
             plat::ArmFault({"GetKeyboardState", "", FALSE, 0, 1});
             EXPECT_FALSE(GetKeyboardState(ab));
             ASSERT_TRUE(GetKeyboardState(ab));
-            EXPECT_EQ(ab['J'], 0x81);
+            EXPECT_EQ(ab[kJ], 0x81);
             s_nChecks++;
             headless::Script end;
             end.AtMs(0).Hold(VK_ESCAPE);
