@@ -21,17 +21,7 @@ struct Display {
         harness::FreshStart();
         headless::CaptureFrames(false);  // the frame records are the test backend's cost, not ours
         dd = harness::NewDirectDraw4();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "bench";
-        RegisterClassA(&wc);
-        HWND hwnd = CreateWindowExA(0, "bench", "", WS_POPUP, 0, 0, 640, 480, NULL, NULL, NULL, NULL);
-        dd->SetCooperativeLevel(hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
-        dd->SetDisplayMode(640, 480, 8, 0, 0);
-        DDSURFACEDESC2 d = harness::FlippingPrimaryDesc();
-        dd->CreateSurface(&d, &front, NULL);
-        DDSCAPS2 caps = {DDSCAPS_BACKBUFFER, 0, 0, 0};
-        front->GetAttachedSurface(&caps, &back);
+        harness::TakeDisplay(dd, "bench", &front, &back);
         picture = Offscreen(640, 480);
         block = Offscreen(16, 16);
     }

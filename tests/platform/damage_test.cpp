@@ -94,17 +94,7 @@ protected:
         harness::FreshStart();
         dd = harness::NewDirectDraw4();
         ASSERT_NE(dd, nullptr);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "damage-test";
-        RegisterClassA(&wc);
-        hwnd = CreateWindowExA(0, "damage-test", "", WS_POPUP, 0, 0, kW, kH, NULL, NULL, NULL, NULL);
-        ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
-        ASSERT_EQ(dd->SetDisplayMode(kW, kH, 8, 0, 0), DD_OK);
-        DDSURFACEDESC2 d = harness::FlippingPrimaryDesc();
-        ASSERT_EQ(dd->CreateSurface(&d, &front, NULL), DD_OK);
-        DDSCAPS2 caps = {DDSCAPS_BACKBUFFER, 0, 0, 0};
-        ASSERT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+        ASSERT_EQ(harness::TakeDisplay(dd, "damage-test", &front, &back), DD_OK);
         entries = Grey();
         ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries.data(), &palette, NULL), DD_OK);
         ASSERT_EQ(front->SetPalette(palette), DD_OK);
@@ -131,7 +121,6 @@ protected:
     }
 
     LPDIRECTDRAW4 dd = nullptr;
-    HWND hwnd = NULL;
     LPDIRECTDRAWSURFACE4 front = nullptr, back = nullptr;
     LPDIRECTDRAWPALETTE palette = nullptr;
     std::array<PALETTEENTRY, 256> entries{};

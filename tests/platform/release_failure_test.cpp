@@ -20,18 +20,8 @@ protected:
         harness::FreshStart();
         dd = harness::NewDirectDraw4();
         ASSERT_NE(dd, nullptr);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "release-failure";
-        RegisterClassA(&wc);
-        HWND hwnd = CreateWindowExA(0, "release-failure", "", WS_POPUP, 0, 0, 640, 480, NULL, NULL, NULL, NULL);
-        ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
-        ASSERT_EQ(dd->SetDisplayMode(640, 480, 8, 0, 0), DD_OK);
-        DDSURFACEDESC2 d = harness::FlippingPrimaryDesc();
-        ASSERT_EQ(dd->CreateSurface(&d, &front, NULL), DD_OK);
-        DDSCAPS2 caps = {DDSCAPS_BACKBUFFER, 0, 0, 0};
-        ASSERT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
-        d = harness::OffscreenDesc(16, 16);
+        ASSERT_EQ(harness::TakeDisplay(dd, "release-failure", &front, &back), DD_OK);
+        DDSURFACEDESC2 d = harness::OffscreenDesc(16, 16);
         ASSERT_EQ(dd->CreateSurface(&d, &picture, NULL), DD_OK);
     }
     void TearDown() override

@@ -46,4 +46,25 @@ inline IDirectDraw4* NewDirectDraw4()
     return dd4;
 }
 
+// The game's own start on DirectDraw `dd`: a popup window of class `className` (registered here),
+// exclusive 640 x 480 x 8 on it, and the primary with its back buffer. The first step that fails
+// answers for the whole.
+inline HRESULT TakeDisplay(IDirectDraw4* dd, const char* className, LPDIRECTDRAWSURFACE4* front,
+                           LPDIRECTDRAWSURFACE4* back)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, className, "", WS_POPUP, 0, 0, 640, 480, NULL, NULL, NULL, NULL);
+    if (!hwnd) return DDERR_GENERIC;
+    HRESULT hr = dd->SetCooperativeLevel(hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+    if (hr == DD_OK) hr = dd->SetDisplayMode(640, 480, 8, 0, 0);
+    DDSURFACEDESC2 d = FlippingPrimaryDesc();
+    if (hr == DD_OK) hr = dd->CreateSurface(&d, front, NULL);
+    DDSCAPS2 caps = {DDSCAPS_BACKBUFFER, 0, 0, 0};
+    if (hr == DD_OK) hr = (*front)->GetAttachedSurface(&caps, back);
+    return hr;
+}
+
 }  // namespace harness
