@@ -2,9 +2,9 @@
 // can make the decoder say no but never read or write outside its buffers.
 #include "core/bmp.h"
 
+#include "core/kernel.h"
 #include "core/pixels.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,17 +238,15 @@ struct FileDescriptor {
     }
 };
 
-// A regular file's bytes. Opened without waiting, so a FIFO, a device or a socket in a picture's
-// place is refused at once instead of blocking start-up or being read without end.
+// A regular file's bytes: a FIFO, a device or a socket in a picture's place is refused at once
+// instead of blocking start-up or being read without end.
 std::optional<std::vector<uint8_t>> ReadRegularFile(const char* path)
 {
-    FileDescriptor file{::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    FileDescriptor file{OpenRegularFile(path)};
     if (file.fd < 0) return std::nullopt;
     struct stat st{};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstat(file.fd, &st) != 0) return std::nullopt;
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) return std::nullopt;
-    const int flags = ::fcntl(file.fd, F_GETFL);
-    if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
     std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
     size_t done = 0;
     while (done < bytes.size()) {

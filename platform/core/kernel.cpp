@@ -51,6 +51,20 @@ void ResetKernelState()
     g_files.clear();
 }
 
+int OpenRegularFile(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st{};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace plat
 
 using namespace plat;
@@ -111,17 +125,8 @@ HFILE WINAPI _lopen(LPCSTR lpPathName, int iReadWrite)
     if (auto f = InjectedFault("_lopen", lpPathName ? lpPathName : "")) return static_cast<HFILE>(*f);
     // Reading is all the program does; any other access is refused rather than half given.
     if (!lpPathName || iReadWrite != OF_READ) return HFILE_ERROR;
-    // Opened without waiting, so a FIFO or a device in the file's place is refused instead of
-    // blocking; only then are reads made to wait again, as plain files expect.
-    const int fd = ::open(lpPathName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = OpenRegularFile(lpPathName);
     if (fd < 0) return HFILE_ERROR;
-    struct stat st{};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return HFILE_ERROR;
-    }
     g_files.push_back(fd);
     return fd;
 }

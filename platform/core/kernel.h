@@ -5,4 +5,9 @@ namespace plat {
 
 void ResetKernelState();  // every file _lopen handed out closed
 
+// A descriptor for reading `path`, or -1 unless it is a regular file. Opened without waiting, so a
+// FIFO, a device or a socket in a file's place is refused at once instead of blocking; reads on
+// the descriptor then wait again, as plain files expect.
+int OpenRegularFile(const char* path);
+
 }  // namespace plat
