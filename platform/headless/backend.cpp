@@ -225,39 +225,29 @@ const FrameLog& Frames() { return S().frames; }
 
 Frame& FrameLog::Add(size_t keepLast)
 {
-    if (keepLast && count_ >= keepLast) {
-        Keep(keepLast);
+    Keep(keepLast);
+    if (keepLast && slots_.size() == keepLast) {
         // Full: the oldest place becomes the newest.
         Frame& f = slots_[first_];
         first_ = (first_ + 1) % slots_.size();
         return f;
     }
-    // Below the limit the oldest goes first again, so the end is free.
-    if (first_ != 0) {
-        std::rotate(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(first_), slots_.end());
-        first_ = 0;
-    }
-    ++count_;
-    if (count_ > slots_.size()) slots_.emplace_back();
-    return slots_[count_ - 1];
+    Straighten();  // so that the newest goes at the end
+    return slots_.emplace_back();
 }
 
 void FrameLog::Keep(size_t keepLast)
 {
-    if (!keepLast || (count_ <= keepLast && first_ == 0)) return;
-    std::rotate(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(first_), slots_.end());
-    first_ = 0;
-    if (count_ > keepLast) {
-        slots_.erase(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(count_ - keepLast));
-        count_ = keepLast;
-    }
+    if (!keepLast || slots_.size() <= keepLast) return;
+    Straighten();
+    slots_.erase(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(slots_.size() - keepLast));
 }
 
-void FrameLog::Clear()
+void FrameLog::Straighten()
 {
-    slots_.clear();
+    if (first_ == 0) return;
+    std::rotate(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(first_), slots_.end());
     first_ = 0;
-    count_ = 0;
 }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return S().boxes; }
 uint64_t Presents() { return S().presents; }

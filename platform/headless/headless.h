@@ -96,20 +96,20 @@ struct Frame {
 // oldest one's place and memory, so a long run stops allocating.
 class FrameLog {
 public:
-    size_t size() const { return count_; }
-    bool   empty() const { return count_ == 0; }
+    size_t size() const { return slots_.size(); }
+    bool   empty() const { return slots_.empty(); }
     const Frame& operator[](size_t i) const { return slots_[(first_ + i) % slots_.size()]; }
     const Frame& front() const { return (*this)[0]; }
-    const Frame& back() const { return (*this)[count_ - 1]; }
+    const Frame& back() const { return (*this)[slots_.size() - 1]; }
 
     Frame& Add(size_t keepLast);   // the place for a new frame; 0 keeps every one
     void   Keep(size_t keepLast);  // drops the oldest beyond `keepLast`
-    void   Clear();
 
 private:
+    void Straighten();  // the oldest first again
+
     std::deque<Frame> slots_;  // a deque, so that a frame a caller holds never moves
-    size_t first_ = 0;
-    size_t count_ = 0;
+    size_t first_ = 0;         // where the oldest is
 };
 
 // Frames are kept from Reset on; `keepLast` 0 keeps every one. At start: on, the last 100.
