@@ -10,8 +10,6 @@
 #include <SDL.h>
 
 #include <array>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace plat::backend {
@@ -19,12 +17,6 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-
-bool EnvSet(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v && std::strcmp(v, "1") == 0;
-}
 
 struct Sdl {
     bool          video = false;
@@ -75,10 +67,7 @@ bool EnsureVideo(std::string& whyNot)
     }
     // SDL falls back on a driver that shows nothing when it finds no display; a player would
     // then face a game running where nobody can see it. Only an explicit request gets one.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (invisible && !(asked && std::strcmp(asked, driver) == 0)) {
+    if (sdl::InvisibleDriver() && !sdl::EnvIs("SDL_VIDEODRIVER", SDL_GetCurrentVideoDriver())) {
         SDL_Quit();
         whyNot = "no display was found (is DISPLAY or WAYLAND_DISPLAY set?); SDL_VIDEODRIVER=offscreen runs without one";
         return false;
@@ -87,12 +76,6 @@ bool EnsureVideo(std::string& whyNot)
     g_sdl.video = true;
     pad::Init([](int vk, bool down) { g_sdl.Push(down ? Event::KeyDown : Event::KeyUp, vk); });
     return true;
-}
-
-bool HeadlessDriver()
-{
-    const char* d = SDL_GetCurrentVideoDriver();
-    return d && (std::strcmp(d, "offscreen") == 0 || std::strcmp(d, "dummy") == 0);
 }
 
 // The largest whole multiple of 640 x 480 that fits the usable desktop; at least once.
@@ -225,7 +208,7 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
     if (!EnsureVideo(whyNot)) return false;
 
     // An option on the command line wins over the variable.
-    g_sdl.fullscreen = !LaunchDisplayOptions().windowed.value_or(EnvSet("PLOMEK_WINDOWED"));
+    g_sdl.fullscreen = !LaunchDisplayOptions().windowed.value_or(sdl::EnvIs("PLOMEK_WINDOWED", "1"));
     g_sdl.managed = plat::sdl::HasWindowManager();
     const int scale = WindowScale();
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = kWidth * scale, h = kHeight * scale;
@@ -349,7 +332,7 @@ uint32_t Ticks()
 void ShowMessage(std::string_view text, std::string_view caption)
 {
     // Standard error already has the text; a box only where someone can see it.
-    if (g_sdl.video && HeadlessDriver()) return;
+    if (g_sdl.video && sdl::InvisibleDriver()) return;
     const std::string t(text), c(caption);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), g_sdl.window);
 }

@@ -1,8 +1,10 @@
-// Whether a window manager runs on the X display, asked of Xlib where SDL does not say.
+// The video driver, the variables the player set, and whether a window manager runs on the X
+// display, asked of Xlib where SDL does not say.
 #include "sdl/desktop.h"
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #if __has_include(<X11/Xlib.h>)
@@ -13,10 +15,26 @@
 
 namespace plat::sdl {
 
-bool HasWindowManager()
+bool VideoDriverIs(const char* name)
 {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return true;  // others manage their windows themselves
+    return driver && std::strcmp(driver, name) == 0;
+}
+
+bool InvisibleDriver()
+{
+    return VideoDriverIs("offscreen") || VideoDriverIs("dummy");
+}
+
+bool EnvIs(const char* name, const char* value)
+{
+    const char* v = std::getenv(name);
+    return v && std::strcmp(v, value) == 0;
+}
+
+bool HasWindowManager()
+{
+    if (!VideoDriverIs("x11")) return true;  // others manage their windows themselves
 #ifdef PLOMEK_HAVE_X11
     // An EWMH window manager names its check window on the root window; the window itself says
     // so too, which tells a running one from one that has gone.

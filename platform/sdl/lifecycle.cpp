@@ -2,11 +2,12 @@
 // calls into SDL and Xlib on that very connection and can spin for ever; nothing may run after it.
 #include "sdl/lifecycle.h"
 
+#include "sdl/desktop.h"
+
 #include <SDL.h>
 #include <X11/Xlib.h>
 
 #include <csignal>
-#include <cstring>
 #include <unistd.h>
 
 namespace plat::sdl {
@@ -58,8 +59,7 @@ void WatchSignals()
 void WatchDisplay()
 {
     g_sdlTakesTerm = HasHandler(SIGTERM) ? 1 : 0;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(OnDisplayLost);
+    if (VideoDriverIs("x11")) XSetIOErrorHandler(OnDisplayLost);
 }
 
 bool TakeHangup()

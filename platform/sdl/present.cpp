@@ -1,6 +1,8 @@
 // The picture on the screen: the window surface or the GPU renderer, only the rows that changed, at the display's pace.
 #include "sdl/present.h"
 
+#include "sdl/desktop.h"
+
 #include "core/options.h"
 #include "core/pixels.h"
 
@@ -17,12 +19,6 @@ namespace plat::sdl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool EnvIs(const char* name, const char* value)
-{
-    const char* v = std::getenv(name);
-    return v && std::strcmp(v, value) == 0;
-}
 
 // Frames go out at the display's refresh on absolute deadlines, so a late frame is caught up and
 // the pace never drifts; far behind (a stall, a drag), it starts afresh instead of rushing.
@@ -94,10 +90,7 @@ Path ChosenPath()
     // Where SDL has a window framebuffer of its own (X11 shared memory, the off-screen drivers),
     // it beats the renderer: the GL drivers of virtual machines and remote desktops are software
     // rasterisers, and even a real GPU gains nothing on a 640 x 480 picture that rarely changes.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "offscreen") == 0 ||
-                   std::strcmp(driver, "dummy") == 0))
-        return Path::Surface;
+    if (VideoDriverIs("x11") || InvisibleDriver()) return Path::Surface;
     return Path::Gpu;
 }
 
