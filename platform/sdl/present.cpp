@@ -55,7 +55,6 @@ struct View {
     int width = 0, height = 0;
     std::vector<uint8_t> frame;
     std::array<PALETTEENTRY, 256> palette{};
-    bool havePalette = false;
     bool haveFrame = false;
     bool mappedValid = false;  // `mapped` holds `palette` in the current destination's format
 
@@ -114,16 +113,13 @@ void KeepFrame(std::span<const uint8_t> pixels, int pitch, int width, int height
         v.frame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         changed = {0, height};
     }
-    if (!v.havePalette || !std::equal(palette.begin(), palette.end(), v.palette.begin(), [](auto& a, auto& b) {
-            return a.peRed == b.peRed && a.peGreen == b.peGreen && a.peBlue == b.peBlue;
-        })) {
-        std::copy(palette.begin(), palette.end(), v.palette.begin());
-        v.havePalette = true;
-        v.mappedValid = false;
-        changed = {0, height};
-    }
     changed.top = std::max(changed.top, 0);
     changed.bottom = std::min(changed.bottom, height);
+    // A new palette comes only with the whole frame, so that is when it is taken.
+    if (changed.top == 0 && changed.bottom == height) {
+        std::copy(palette.begin(), palette.end(), v.palette.begin());
+        v.mappedValid = false;
+    }
     const size_t w = static_cast<size_t>(width);
     for (int y = changed.top; y < changed.bottom; ++y) {
         const size_t from = static_cast<size_t>(y) * static_cast<size_t>(pitch);

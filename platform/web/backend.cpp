@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 // clang-format off
@@ -53,9 +52,7 @@ struct Screen {
     bool open = false;
     int  width = 0, height = 0;
     std::vector<uint32_t> rgba;  // the canvas's pixels, R G B A in memory; made at each mode set
-    std::array<PALETTEENTRY, 256> palette{};
-    std::array<uint32_t, 256> colours{};
-    bool coloursValid = false;
+    std::array<uint32_t, 256> colours{};  // the palette as canvas pixels
 };
 
 Screen g_screen;
@@ -68,18 +65,12 @@ void SetSize(int width, int height)
     plomek_page_mode(width, height);
 }
 
-// True when the palette differs from the one the canvas shows.
-bool TakePalette(std::span<const PALETTEENTRY, 256> palette)
+void TakePalette(std::span<const PALETTEENTRY, 256> palette)
 {
-    if (g_screen.coloursValid && std::memcmp(palette.data(), g_screen.palette.data(), sizeof g_screen.palette) == 0)
-        return false;
-    std::copy(palette.begin(), palette.end(), g_screen.palette.begin());
     for (size_t i = 0; i < palette.size(); ++i) {
         const PALETTEENTRY& p = palette[i];
         g_screen.colours[i] = 0xFF000000u | uint32_t{p.peBlue} << 16 | uint32_t{p.peGreen} << 8 | p.peRed;
     }
-    g_screen.coloursValid = true;
-    return true;
 }
 
 }  // namespace
@@ -123,7 +114,6 @@ bool SetMode(int width, int height, std::string& whyNot)
         return false;
     }
     if (width != g_screen.width || height != g_screen.height) SetSize(width, height);
-    g_screen.coloursValid = false;  // the next frame is drawn whole
     return true;
 }
 
@@ -149,9 +139,14 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
             if (!SetMode(width, height, whyNot)) return;
             whole = true;
         }
-        whole = TakePalette(palette) || whole;
-        const int top = whole ? 0 : std::clamp(changed.top, 0, height);
-        int bottom = whole ? height : std::clamp(changed.bottom, 0, height);
+        int top = std::clamp(changed.top, 0, height);
+        int bottom = std::clamp(changed.bottom, 0, height);
+        // A new palette comes only with the whole frame, so that is when it is taken.
+        if (whole || (top == 0 && bottom == height)) {
+            TakePalette(palette);
+            top = 0;
+            bottom = height;
+        }
         // Rows the frame does not hold are left as they were.
         const size_t rowsHeld = pixels.size() < static_cast<size_t>(width)
                                     ? 0
