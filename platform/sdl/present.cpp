@@ -75,7 +75,7 @@ struct View {
     Clock::time_point first{};
 };
 
-// Made on first use; the backend's own state makes it first, so that it outlives that at exit.
+// Made on first use; the backend's Shutdown closes it before the program ends.
 View& TheView()
 {
     static View view;
@@ -368,7 +368,7 @@ void PresentView(std::span<const uint8_t> pixels, int pitch, int width, int heig
     UploadRows(changed.top, changed.bottom);
     if (!changed.Empty()) {
         RenderTexture();
-        v.drawn += !changed.Empty();
+        ++v.drawn;
         CountFrame();
         if (v.pace) v.pacer.Refreshed();
     } else {
