@@ -145,12 +145,18 @@ static void ReadFileColours(HFILE fh, PALETTEENTRY ape[256])
 {
     BITMAPFILEHEADER bf;
     BITMAPINFOHEADER bi = {};
-    _lread(fh, &bf, sizeof(bf));
+    // A read that fails gives no colours: the reads after it would start in the wrong place.
+    if (_lread(fh, &bf, sizeof(bf)) == (UINT)HFILE_ERROR)
+        return;
     UINT cbInfo = _lread(fh, &bi, sizeof(bi));
     if (cbInfo == (UINT)HFILE_ERROR)
-        cbInfo = 0;
+        return;
     // The table goes over the entries as read: what the file does not hold keeps the ramp.
-    _lread(fh, ape, 256 * sizeof(PALETTEENTRY));
+    if (_lread(fh, ape, 256 * sizeof(PALETTEENTRY)) == (UINT)HFILE_ERROR) {
+        // It may have got part of the way; none of it counts.
+        FillDefaultRamp(ape);
+        return;
+    }
 
     // A header field the file ends before counts as failing its check.
     BOOL bHaveSize = cbInfo >= offsetof(BITMAPINFOHEADER, biWidth);
