@@ -1,5 +1,7 @@
 #include "display/bitmap.h"
 
+#include "display/display.h"
+
 #include <stddef.h>
 #include <string.h>
 
@@ -216,7 +218,8 @@ DWORD DDPixelValueOf(IDirectDrawSurface4* pdds, COLORREF rgb)
     DDSURFACEDESC2 ddsd = {};
     ddsd.dwSize = sizeof(ddsd);
     HRESULT hr;
-    while ((hr = pdds->Lock(NULL, &ddsd, 0, NULL)) == DDERR_WASSTILLDRAWING)
+    BusyWait bw = {};
+    while ((hr = pdds->Lock(NULL, &ddsd, 0, NULL)) == DDERR_WASSTILLDRAWING && StillWorthWaiting(&bw))
         ;
     if (hr == DD_OK) {
         memcpy(&dw, ddsd.lpSurface, sizeof(dw));
