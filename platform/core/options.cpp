@@ -16,6 +16,7 @@ constexpr char kUsage[] =
     "  --windowed     start in a window (as PLOMEK_WINDOWED=1 does)\n"
     "  --fullscreen   start full screen, even with PLOMEK_WINDOWED=1\n"
     "  --no-vsync     show frames without waiting for the display (as PLOMEK_NO_VSYNC=1 does)\n"
+    "  --mute         play no sound this time, whatever M says (as PLOMEK_MUTE=1 does)\n"
     "  -h, --help     show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -65,6 +66,8 @@ Options ParseOptions(std::span<const char* const> argv)
             o.display.windowed = false;
         } else if (a == "--no-vsync") {
             o.display.noVsync = true;
+        } else if (a == "--mute") {
+            o.sound.mute = true;
         } else {
             // The first that ends the program decides; nothing after it is looked at.
             if (a == "--help" || a == "-h") {
@@ -103,6 +106,12 @@ std::optional<int> AnswerOptions(const Options& options, std::FILE* out, std::FI
 DisplayOptions& LaunchDisplayOptions()
 {
     static DisplayOptions options;
+    return options;
+}
+
+SoundOptions& LaunchSoundOptions()
+{
+    static SoundOptions options;
     return options;
 }
 

@@ -2,6 +2,7 @@
 // where it fits and letterboxed, full screen on the desktop unless asked for a window.
 #include "core/backend.h"
 #include "core/options.h"
+#include "sdl/audio.h"
 #include "sdl/desktop.h"
 #include "sdl/gamepad.h"
 #include "sdl/lifecycle.h"
@@ -341,6 +342,7 @@ void ShowMessage(std::string_view text, std::string_view caption)
 // destructor of a global: after a lost display that would call into a dead connection.
 void Shutdown()
 {
+    sdl::CloseAudio();
     g_sdl.DestroyWindow();
     if (!g_sdl.video) return;
     sdl::StopWatchingSignals();
