@@ -266,6 +266,7 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define VK_SHIFT              0x10
 #define VK_CONTROL            0x11
 #define VK_MENU               0x12
+#define VK_PAUSE              0x13
 #define VK_ESCAPE             0x1B
 #define VK_SPACE              0x20
 #define VK_LEFT               0x25
