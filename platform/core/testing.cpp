@@ -3,6 +3,7 @@
 
 #include "core/ddraw_state.h"
 #include "core/kernel.h"
+#include "core/sound.h"
 #include "core/user.h"
 
 namespace plat {
@@ -34,6 +35,7 @@ void ResetForTests()
     ResetWindowState();
     ResetKernelState();
     ddraw::ResetForTests();
+    ResetSoundState();
     g_faults.clear();
     g_calls.clear();
     g_recording = false;

@@ -4,6 +4,7 @@
 #include "core/event_queue.h"
 #include "core/keys.h"
 #include "core/options.h"
+#include "sdl/audio.h"
 #include "sdl/desktop.h"
 #include "sdl/gamepad.h"
 #include "sdl/lifecycle.h"
@@ -296,6 +297,7 @@ void ShowMessage(std::string_view text, std::string_view caption)
 // destructor of a global: after a lost display that would call into a dead connection.
 void Shutdown()
 {
+    sdl::CloseAudio();
     g_sdl.DestroyWindow();
     if (!g_sdl.video) return;
     sdl::StopWatchingSignals();

@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "game/keyboard.h"
+#include "game/sound.h"
 #include "render/frame.h"
 
 BOOL       g_bActive;
@@ -67,6 +68,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     if (InitWindowAndDisplay(hInstance, nCmdShow) != DD_OK)
         return 0;
 
+    LoadSounds();
     InitGame();
 
     MSG msg;

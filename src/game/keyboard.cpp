@@ -5,6 +5,7 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "game/shapes.h"
+#include "game/sound.h"
 
 BOOL  g_bRightArmed;
 BOOL  g_bLeftArmed;
@@ -14,6 +15,7 @@ DWORD g_dwRightTick;
 DWORD g_dwLeftTick;
 DWORD g_dwUpTick;
 DWORD g_dwTurnTick;
+BOOL  g_bSoundKeyHeld;
 
 static BOOL IsHeld(const BYTE* pKeys, int vk)
 {
@@ -38,8 +40,10 @@ static BOOL PassGate(BOOL& bArmed, DWORD& dwTick, int nDelay)
 
 static void MovePiece(int dx)
 {
-    if (PieceFits(g_nPieceX + dx, g_nPieceY, g_nPieceType, g_nPieceRot))
+    if (PieceFits(g_nPieceX + dx, g_nPieceY, g_nPieceType, g_nPieceRot)) {
         g_nPieceX += dx;
+        PlayEffect(SOUND_MOVE);
+    }
 }
 
 BOOL PollKeyboard()
@@ -79,15 +83,25 @@ BOOL PollKeyboard()
             PieceFits(g_nPieceX, g_nPieceY - 16, g_nPieceType, g_nPieceRot)) {
             g_nPieceY -= 16;
             AddScore(200000);
+            PlayEffect(SOUND_PUSH);
         }
     }
 
     if (IsHeld(abKeys, VK_SPACE) || IsHeld(abKeys, 'A')) {
         if (PassGate(g_bTurnArmed, g_dwTurnTick, g_nTurnDelay)) {
             int nRot = IsHeld(abKeys, 'A') ? (g_nPieceRot + 3) % 4 : (g_nPieceRot + 1) % 4;
-            if (PieceFits(g_nPieceX, g_nPieceY, g_nPieceType, nRot))
+            if (PieceFits(g_nPieceX, g_nPieceY, g_nPieceType, nRot)) {
                 g_nPieceRot = nRot;
+                PlayEffect(SOUND_TURN);
+            }
         }
+    }
+
+    // M turns the sound off or on once per press, however long it is held.
+    if (IsHeld(abKeys, 'M') != g_bSoundKeyHeld) {
+        g_bSoundKeyHeld = !g_bSoundKeyHeld;
+        if (g_bSoundKeyHeld)
+            ToggleSound();
     }
 
     if (IsHeld(abKeys, VK_ESCAPE)) {

@@ -11,5 +11,6 @@ extern DWORD g_dwRightTick;
 extern DWORD g_dwLeftTick;
 extern DWORD g_dwUpTick;
 extern DWORD g_dwTurnTick;
+extern BOOL  g_bSoundKeyHeld;  // M was down at the last call
 
 BOOL PollKeyboard();
