@@ -47,6 +47,10 @@ void     WaitEvent();              // sleeps until an event comes; no processor 
 uint32_t Ticks();                  // milliseconds; wraps at 2^32
 void     ShowMessage(std::string_view text, std::string_view caption);  // modal
 
+// Files the program keeps (scores, settings) were written, renamed or removed; a backend whose
+// storage must be told so (the browser's) saves them now.
+void FilesChanged();
+
 // The orderly end, once the game has returned: the backend lets go of the display and its library.
 void Shutdown();
 

@@ -2,6 +2,7 @@
 #include "core/testing.h"
 
 #include "core/ddraw_state.h"
+#include "core/files.h"
 #include "core/kernel.h"
 #include "core/user.h"
 
@@ -33,6 +34,7 @@ void ResetForTests()
 {
     ResetWindowState();
     ResetKernelState();
+    ResetFileState();
     ddraw::ResetForTests();
     g_faults.clear();
     g_calls.clear();

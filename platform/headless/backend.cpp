@@ -394,4 +394,6 @@ void ShowMessage(std::string_view text, std::string_view caption)
 
 void Shutdown() {}
 
+void FilesChanged() {}
+
 }  // namespace plat::backend
