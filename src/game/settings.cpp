@@ -257,8 +257,10 @@ void SaveSettings()
         SETTINGENTRY& e = s_aEntries[i];
         if (!e.pnValue || *e.pnValue == e.nRead || *e.pnValue < e.nMin || *e.pnValue > e.nMax)
             continue;
-        if (!bHavePath && !(bHavePath = SettingsPath(szFile, TRUE)))
+        if (!bHavePath && !(bHavePath = SettingsPath(szFile, TRUE))) {
+            OutputDebugStringA("settings: no folder to keep them in\n");
             return;
+        }
         char szValue[16];
         snprintf(szValue, sizeof(szValue), "%d", *e.pnValue);
         if (WritePrivateProfileStringA(e.szSection, e.szKey, szValue, szFile))
