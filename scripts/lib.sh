@@ -1,5 +1,6 @@
-# Shared by the scripts that run the real program on a virtual X display. Source it; call
-# lib_start_xvfb first, lib_wine_prefix before running Wine, and lib_cleanup on exit.
+# Shared by the scripts that run the real program on a virtual X display, and by those that build
+# with the sanitizers. Source it; call lib_start_xvfb first, lib_wine_prefix before running Wine,
+# and lib_cleanup on exit.
 
 lib_work=$(mktemp -d)
 # The program keeps its scores and settings here, not in the user's own folders.
@@ -81,4 +82,28 @@ lib_wait_exit() {
     done
     echo "the game did not end within $2 s" >&2
     return 124
+}
+
+# Waits up to 10 s for the game's window (X class plomek) and prints its id; fails when none came.
+# With $1, a process id, it gives up as soon as that process has ended.
+lib_wait_window() {
+    local wid=""
+    for _ in $(seq 100); do
+        wid=$(xdotool search --classname '^plomek$' 2>/dev/null | head -n 1 || true)
+        [ -n "$wid" ] && { echo "$wid"; return 0; }
+        [ -n "${1:-}" ] && ! kill -0 "$1" 2>/dev/null && break
+        sleep 0.1
+    done
+    return 1
+}
+
+# The build with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer, in build-asan:
+# configured, and the targets named ($@; all when none) built. Runs below it then want lib_asan_env.
+lib_build_asan() {
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPLOMEK_SANITIZE=ON >/dev/null
+    cmake --build build-asan -j "$(nproc)" ${1:+--target "$@"} >/dev/null
+}
+
+lib_asan_env() {
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 }

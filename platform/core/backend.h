@@ -1,4 +1,4 @@
-// What each backend gives the layer: one implementation per folder (sdl/, headless/).
+// What each backend gives the layer: one implementation per folder (sdl/, headless/, web/).
 // The core (windows, GDI, DirectDraw) is written once on top of this and never talks to SDL.
 #pragma once
 
@@ -10,6 +10,10 @@
 #include <string_view>
 
 namespace plat::backend {
+
+// The game's picture: the one display mode it sets, and the size a window is measured in.
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
 
 struct Event {
     // DisplayLost: the display was taken away (a mode change, another program); every surface is lost.
@@ -33,6 +37,8 @@ struct Rows {
     int top = 0;
     int bottom = 0;
     bool Empty() const { return top >= bottom; }
+    // A new palette comes only with the whole frame: that is when a backend takes it, and only then.
+    bool Whole(int height) const { return top <= 0 && bottom >= height; }
 };
 
 // Shows one 8-bit frame through its palette, once per flip. `changed` holds every row that differs

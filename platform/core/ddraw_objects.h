@@ -4,6 +4,7 @@
 
 #include <ddraw.h>
 
+#include "core/backend.h"
 #include "core/pixels.h"
 #include "core/testing.h"
 
@@ -18,8 +19,8 @@
 
 namespace plat::ddraw {
 
-constexpr int kModeWidth = 640;
-constexpr int kModeHeight = 480;
+constexpr int kModeWidth = backend::kPictureWidth;
+constexpr int kModeHeight = backend::kPictureHeight;
 constexpr int kModeBits = 8;
 constexpr DWORD kMaxSide = 16384;  // keeps pitch * height well inside size_t and int
 

@@ -2,6 +2,7 @@
 #include "headless/headless.h"
 
 #include "core/backend.h"
+#include "core/event_queue.h"
 #include "core/pixels.h"
 
 #include <algorithm>
@@ -27,8 +28,7 @@ struct State {
     uint64_t installPresents = 0;
     uint64_t closeSentAt = UINT64_MAX;  // presents + waits when the last limit Close went out
 
-    std::array<Event, 256> pending{};  // ring: events due and not yet polled
-    size_t   pendingHead = 0, pendingCount = 0;
+    plat::backend::EventQueue pending;  // events due and not yet polled
 
     std::string failOpen, failMode;
     int screenWidth = 1024, screenHeight = 768;
@@ -58,10 +58,7 @@ State& S()
 
 void Push(Event::Kind kind, int vk = 0)
 {
-    State& s = S();
-    if (s.pendingCount == s.pending.size()) return;  // a flood the program never reads; keep the oldest
-    s.pending[(s.pendingHead + s.pendingCount) % s.pending.size()] = Event{kind, vk};
-    ++s.pendingCount;
+    S().pending.Push(Event{kind, vk});
 }
 
 void Perform(const Script::Action& a)
@@ -347,12 +344,8 @@ bool PollEvent(Event& event)
 {
     auto& s = S();
     headless::RunDue();
-    if (s.pendingCount == 0) headless::CloseIfPastLimits();
-    if (s.pendingCount == 0) return false;
-    event = s.pending[s.pendingHead];
-    s.pendingHead = (s.pendingHead + 1) % s.pending.size();
-    --s.pendingCount;
-    return true;
+    if (s.pending.Empty()) headless::CloseIfPastLimits();
+    return s.pending.Pop(event);
 }
 
 void WaitEvent()
@@ -360,7 +353,7 @@ void WaitEvent()
     auto& s = S();
     ++s.waits;
     headless::RunDue();
-    if (s.pendingCount > 0) return;
+    if (!s.pending.Empty()) return;
     // Nothing due: time passes until the next timed action, or the next framed one comes early.
     if (s.nextTime < s.timeOrder.size()) {
         const uint64_t at = s.script.actions[s.timeOrder[s.nextTime]].at;

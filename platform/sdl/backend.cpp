@@ -1,6 +1,8 @@
 // The backend players run: one SDL2 window showing the 640 x 480 frame, scaled up by whole steps
 // where it fits and letterboxed, full screen on the desktop unless asked for a window.
 #include "core/backend.h"
+#include "core/event_queue.h"
+#include "core/keys.h"
 #include "core/options.h"
 #include "sdl/desktop.h"
 #include "sdl/gamepad.h"
@@ -15,8 +17,8 @@
 namespace plat::backend {
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int kWidth = kPictureWidth;
+constexpr int kHeight = kPictureHeight;
 
 struct Sdl {
     bool          video = false;
@@ -24,12 +26,11 @@ struct Sdl {
     bool          fullscreen = true;
     bool          managed = true;  // a window manager carries out full-screen requests
     bool          cursorShown = true;
-    bool          swallowEnterUp = false;
+    keys::AltEnter altEnter;
     std::vector<uint32_t> icon;
     int           iconWidth = 0, iconHeight = 0;
 
-    std::array<Event, 64> pending{};
-    size_t pendingHead = 0, pendingCount = 0;
+    EventQueue pending;
 
     void DestroyWindow()
     {
@@ -38,21 +39,8 @@ struct Sdl {
         window = nullptr;
     }
 
-    void Push(Event::Kind kind, int vk = 0)
-    {
-        if (pendingCount == pending.size()) return;
-        pending[(pendingHead + pendingCount) % pending.size()] = Event{kind, vk};
-        ++pendingCount;
-    }
-
-    bool Pop(Event& e)
-    {
-        if (pendingCount == 0) return false;
-        e = pending[pendingHead];
-        pendingHead = (pendingHead + 1) % pending.size();
-        --pendingCount;
-        return true;
-    }
+    void Push(Event::Kind kind, int vk = 0) { pending.Push(Event{kind, vk}); }
+    bool Pop(Event& e) { return pending.Pop(e); }
 };
 
 Sdl g_sdl;
@@ -112,34 +100,8 @@ void SetFullscreen(bool on)
     plat::sdl::ViewResized();
 }
 
-int VirtualKey(SDL_Scancode sc)
-{
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
-    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD1 + (sc - SDL_SCANCODE_KP_1);
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
-    switch (sc) {
-    case SDL_SCANCODE_0:        return '0';
-    case SDL_SCANCODE_KP_0:     return VK_NUMPAD0;
-    case SDL_SCANCODE_LEFT:     return VK_LEFT;
-    case SDL_SCANCODE_RIGHT:    return VK_RIGHT;
-    case SDL_SCANCODE_UP:       return VK_UP;
-    case SDL_SCANCODE_DOWN:     return VK_DOWN;
-    case SDL_SCANCODE_SPACE:    return VK_SPACE;
-    case SDL_SCANCODE_ESCAPE:   return VK_ESCAPE;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
-    case SDL_SCANCODE_TAB:      return VK_TAB;
-    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
-    case SDL_SCANCODE_LSHIFT:
-    case SDL_SCANCODE_RSHIFT:   return VK_SHIFT;
-    case SDL_SCANCODE_LCTRL:
-    case SDL_SCANCODE_RCTRL:    return VK_CONTROL;
-    case SDL_SCANCODE_LALT:
-    case SDL_SCANCODE_RALT:     return VK_MENU;
-    default:                    return 0;
-    }
-}
+// SDL's scancodes are the keys' USB usages, which the key table is kept by.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_LEFT == 80 && SDL_SCANCODE_KP_ENTER == 88 && SDL_SCANCODE_RALT == 230);
 
 // One SDL event as what the layer knows, or nothing.
 void Translate(const SDL_Event& e)
@@ -166,22 +128,15 @@ void Translate(const SDL_Event& e)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const SDL_Scancode sc = e.key.keysym.scancode;
-        const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
-        // Alt+Enter belongs to the window, not the game: it never sees the Enter.
-        if (e.type == SDL_KEYDOWN && enter && (e.key.keysym.mod & KMOD_ALT)) {
-            if (!e.key.repeat) SetFullscreen(!g_sdl.fullscreen);
-            g_sdl.swallowEnterUp = true;
-            break;
-        }
-        if (e.type == SDL_KEYUP && enter && g_sdl.swallowEnterUp) {
-            g_sdl.swallowEnterUp = false;
-            break;
-        }
+        const int vk = keys::FromUsage(sc);
+        if (!vk) break;
+        const bool down = e.type == SDL_KEYDOWN;
+        const auto action = g_sdl.altEnter.Key(vk, down, (e.key.keysym.mod & KMOD_ALT) != 0, e.key.repeat != 0);
+        if (action == keys::AltEnter::Toggle) SetFullscreen(!g_sdl.fullscreen);
+        if (action != keys::AltEnter::Pass) break;
         // The keyboard is one holder of a key among the pads; its repeats pass straight on.
-        if (const int vk = VirtualKey(sc)) {
-            if (e.key.repeat) g_sdl.Push(Event::KeyDown, vk);
-            else pad::KeyboardKey(sc, vk, e.type == SDL_KEYDOWN);
-        }
+        if (e.key.repeat) g_sdl.Push(Event::KeyDown, vk);
+        else pad::KeyboardKey(sc, vk, down);
         break;
     }
     default:
@@ -313,7 +268,7 @@ bool PollEvent(Event& event)
 void WaitEvent()
 {
     if (sdl::TakeHangup()) g_sdl.Push(Event::Close);
-    if (g_sdl.pendingCount > 0) return;
+    if (!g_sdl.pending.Empty()) return;
     if (!g_sdl.video) {
         // Nothing can ever come; still no busy loop.
         SDL_Delay(100);

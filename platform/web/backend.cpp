@@ -1,8 +1,11 @@
 // The backend a browser runs: the frame goes into the page's 640 x 480 canvas, keys and activation
 // come from the page. The game's loop blocks, so with ASYNCIFY it gives the browser its turn in
 // Present (until the next animation frame) and in WaitEvent (until the page has something for it).
-// The page's half lives in page.js; this file is the only one that calls it.
+// The page's half lives in page.js; this file is the only one that calls it, and the page calls
+// back only to hand over what it heard (plomek_web_*).
 #include "core/backend.h"
+#include "core/event_queue.h"
+#include "core/keys.h"
 
 #include <emscripten.h>
 #include <emscripten/em_js.h>
@@ -26,7 +29,8 @@ EM_JS(void, plomek_page_rows, (const uint8_t* rgba, int width, int height, int t
     PlomekPage.rows(rgba, width, height, top, bottom);
 });
 EM_ASYNC_JS(void, plomek_page_next_frame, (), { await PlomekPage.nextFrame(); });
-EM_JS(int, plomek_page_poll, (), { return PlomekPage.poll(); });
+EM_JS(void, plomek_page_woken, (int frameToo), { PlomekPage.woken(frameToo !== 0); });
+EM_JS(void, plomek_page_toggle_fullscreen, (), { PlomekPage.toggleFullscreen(); });
 EM_ASYNC_JS(void, plomek_page_wait, (), { await PlomekPage.waitEvent(); });
 EM_ASYNC_JS(void, plomek_page_message, (const char* text, int textLength, const char* caption, int captionLength), {
     await PlomekPage.message(UTF8ToString(text, textLength), UTF8ToString(caption, captionLength));
@@ -40,12 +44,8 @@ EM_JS(void, plomek_storage_sync, (), {
 namespace plat::backend {
 namespace {
 
-// page.js sends events as kind | vk << 8, with these kinds.
-static_assert(Event::Activate == 0 && Event::Deactivate == 1 && Event::Close == 2 && Event::KeyDown == 3 &&
-              Event::KeyUp == 4);
-
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int kWidth = kPictureWidth;
+constexpr int kHeight = kPictureHeight;
 
 int Length(std::string_view s)
 {
@@ -60,6 +60,22 @@ struct Screen {
 };
 
 Screen g_screen;
+
+struct Input {
+    EventQueue events;
+    keys::AltEnter altEnter;
+    std::array<bool, 256> held{};  // keys down as far as the page knows
+    std::array<char, 32> code{};   // the page writes a key's KeyboardEvent.code here, ASCII
+};
+
+Input g_input;
+
+void Push(Event::Kind kind, int vk = 0)
+{
+    g_input.events.Push(Event{kind, vk});
+    // A hidden page gets no animation frames: a frame waiting for one would wait until it is back.
+    plomek_page_woken(kind == Event::Deactivate || kind == Event::Close ? 1 : 0);
+}
 
 void SetSize(int width, int height)
 {
@@ -145,8 +161,7 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
         }
         int top = std::clamp(changed.top, 0, height);
         int bottom = std::clamp(changed.bottom, 0, height);
-        // A new palette comes only with the whole frame, so that is when it is taken.
-        if (whole || (top == 0 && bottom == height)) {
+        if (whole || changed.Whole(height)) {
             TakePalette(palette);
             top = 0;
             bottom = height;
@@ -174,16 +189,13 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
 
 bool PollEvent(Event& event)
 {
-    const int e = plomek_page_poll();
-    const int kind = e & 0xFF;
-    if (e < 0 || kind > Event::KeyUp) return false;
-    event = Event{static_cast<Event::Kind>(kind), e >> 8};
-    return true;
+    return g_input.events.Pop(event);
 }
 
 void WaitEvent()
 {
-    plomek_page_wait();
+    // The page runs its handlers only while the game waits, so nothing can come in between.
+    if (g_input.events.Empty()) plomek_page_wait();
 }
 
 uint32_t Ticks()
@@ -208,3 +220,52 @@ void Shutdown()
 }
 
 }  // namespace plat::backend
+
+// What the page hears, handed over as it happens.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* plomek_web_code()
+{
+    return plat::backend::g_input.code.data();
+}
+
+// A key went down or up; the code is in plomek_web_code(). True when the page should keep the key
+// from the browser.
+EMSCRIPTEN_KEEPALIVE int plomek_web_key(int down, int alt, int ctrlOrMeta, int repeat)
+{
+    using namespace plat::backend;
+    auto& code = g_input.code;
+    code.back() = 0;
+    const int vk = plat::keys::FromCode(code.data());
+    if (!vk) return 0;
+    switch (g_input.altEnter.Key(vk, down != 0, alt != 0, repeat != 0)) {
+    case plat::keys::AltEnter::Toggle: plomek_page_toggle_fullscreen(); return 1;
+    case plat::keys::AltEnter::Swallow: return 1;
+    case plat::keys::AltEnter::Pass: break;
+    }
+    g_input.held[static_cast<size_t>(vk)] = down != 0;
+    Push(down ? Event::KeyDown : Event::KeyUp, vk);
+    // The game's keys do nothing else on the page (arrows and space would scroll it); Ctrl+R and
+    // the like stay the browser's.
+    const bool letter = vk >= 'A' && vk <= 'Z';
+    if (letter) return !(ctrlOrMeta || alt);
+    return (vk >= VK_LEFT && vk <= VK_DOWN) || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) || vk == VK_SPACE ||
+           vk == VK_RETURN || vk == VK_ESCAPE;
+}
+
+// The game's canvas gained or lost the player.
+EMSCRIPTEN_KEEPALIVE void plomek_web_active(int active)
+{
+    using namespace plat::backend;
+    // Keys let go elsewhere never reach the page: they are let go here, as the desktop does.
+    if (!active) {
+        for (size_t vk = 0; vk < g_input.held.size(); ++vk) {
+            if (!g_input.held[vk]) continue;
+            g_input.held[vk] = false;
+            Push(Event::KeyUp, static_cast<int>(vk));
+        }
+    }
+    Push(active ? Event::Activate : Event::Deactivate);
+}
+
+}  // extern "C"

@@ -1,32 +1,17 @@
 // The page's half of the web backend: the canvas the frames go into, the keys and the activation the
-// page hears, the message dialog and the word at the end. backend.cpp calls in here; nothing here
-// calls the game, it only queues events and wakes the game's loop where it waits.
+// page hears, the message dialog and the word at the end. backend.cpp calls in here; the page hands
+// what it hears to backend.cpp's plomek_web_* functions, which queue it, and wakes the game's loop
+// where it waits when they say so. What a key means is decided there, not here.
 var PlomekPage = (function () {
   'use strict';
-
-  var ACTIVATE = 0, DEACTIVATE = 1, CLOSE = 2, KEYDOWN = 3, KEYUP = 4;  // as backend.cpp has them
-
-  // The virtual-key codes the desktop backend gives, by the key's place on the keyboard.
-  var keys = {
-    ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28,
-    Space: 0x20, Escape: 0x1B, Enter: 0x0D, NumpadEnter: 0x0D, Tab: 0x09, Backspace: 0x08,
-    ShiftLeft: 0x10, ShiftRight: 0x10, ControlLeft: 0x11, ControlRight: 0x11, AltLeft: 0x12, AltRight: 0x12,
-    Digit0: 0x30, Numpad0: 0x60,
-  };
-  var i;
-  for (i = 0; i < 26; i++) keys['Key' + String.fromCharCode(65 + i)] = 65 + i;
-  for (i = 1; i <= 9; i++) { keys['Digit' + i] = 0x30 + i; keys['Numpad' + i] = 0x60 + i; }
-  for (i = 1; i <= 12; i++) keys['F' + i] = 0x6F + i;
 
   var canvas = document.getElementById('screen');
   var context = canvas ? canvas.getContext('2d', { alpha: false }) : null;
   var note = document.getElementById('note');
 
-  var queue = new Int32Array(256), head = 0, count = 0;
   var wakeEvent = null, wakeFrame = null, frameAsked = false;
-  var opened = false, active = false, ended = false, swallowEnterUp = false;
+  var opened = false, active = false, ended = false, showing = false;
   var image = null, imagePtr = 0;
-  var held = new Uint8Array(256);  // keys down as far as the page knows
 
   var page = {
     frames: 0,          // frames presented, for the page's checks
@@ -48,62 +33,39 @@ var PlomekPage = (function () {
     note.hidden = !text;
   }
 
-  function push(kind, vk) {
-    if (count < queue.length) {
-      queue[(head + count) % queue.length] = kind | (vk << 8);
-      count++;
-    }
-    if (wakeEvent) { var w = wakeEvent; wakeEvent = null; w(); }
-    // A hidden page gets no animation frames: a frame waiting for one would wait until it is back.
-    if ((kind === DEACTIVATE || kind === CLOSE) && wakeFrame) { var f = wakeFrame; wakeFrame = null; f(); }
-  }
-
   function updateActive() {
     var now = opened && !ended && document.visibilityState === 'visible' && document.hasFocus() &&
               document.activeElement === canvas;
     if (now === active) return;
     active = now;
-    // Keys let go elsewhere never reach the page: they are let go here, as the desktop does.
-    if (!active) for (var vk = 0; vk < held.length; vk++) if (held[vk]) { held[vk] = 0; push(KEYUP, vk); }
-    push(active ? ACTIVATE : DEACTIVATE, 0);
-    if (!ended) say(active || !opened ? '' : 'Paused: click the game to play on.');
+    if (!ended) Module['_plomek_web_active'](active ? 1 : 0);
+    if (!ended) say(active || !opened ? '' : showing ? behindMessage() : 'Paused: click the game to play on.');
   }
 
-  // The largest whole number of device pixels per game pixel that fits; smaller pages get it shrunk.
+  // Device pixels per game pixel: the largest whole number where that is 2 or more, and where only
+  // 1 would fit, the largest scale that fits, so that a laptop's page is filled; ?scale=integer
+  // keeps whole numbers whenever one fits.
+  var view = document.getElementById('view') || document.body;
+  var wholeOnly = new URLSearchParams(location.search).get('scale') === 'integer';
   function fit() {
     if (!canvas) return;
     var ratio = window.devicePixelRatio || 1;
-    var scale = Math.floor(Math.min(innerWidth * ratio / canvas.width, innerHeight * ratio / canvas.height));
-    if (scale < 1) scale = Math.min(innerWidth * ratio / canvas.width, innerHeight * ratio / canvas.height);
-    canvas.style.width = (canvas.width * scale / ratio) + 'px';
-    canvas.style.height = (canvas.height * scale / ratio) + 'px';
+    var fits = Math.min(view.clientWidth * ratio / canvas.width, view.clientHeight * ratio / canvas.height);
+    var whole = Math.floor(fits);
+    var scale = whole >= 2 || (wholeOnly && whole >= 1) ? whole : fits;
+    canvas.style.width = (Math.floor(canvas.width * scale) / ratio) + 'px';
+    canvas.style.height = (Math.floor(canvas.height * scale) / ratio) + 'px';
   }
 
+  // The key's place on the keyboard goes to the game as it is; the game's side knows what it means.
   function onKey(e) {
     if (!opened || ended) return;
-    var vk = keys[e.code] || 0;
-    if (!vk) return;
-    var down = e.type === 'keydown';
-    // Alt+Enter belongs to the page, not the game: it never sees the Enter.
-    if (vk === 0x0D && down && e.altKey) {
+    var code = e.code || '', at = Module['_plomek_web_code'](), n = Math.min(code.length, 31);
+    for (var c = 0; c < n; c++) HEAPU8[at + c] = code.charCodeAt(c) & 0x7F;
+    HEAPU8[at + n] = 0;
+    if (Module['_plomek_web_key'](e.type === 'keydown' ? 1 : 0, e.altKey ? 1 : 0, e.ctrlKey || e.metaKey ? 1 : 0,
+                                  e.repeat ? 1 : 0))
       e.preventDefault();
-      if (!e.repeat) {
-        if (document.fullscreenElement) document.exitFullscreen();
-        else document.documentElement.requestFullscreen().catch(function () {});
-      }
-      swallowEnterUp = true;
-      return;
-    }
-    if (vk === 0x0D && !down && swallowEnterUp) { swallowEnterUp = false; return; }
-    // The game's keys do nothing else on the page (arrows and space would scroll it); Ctrl+R and the
-    // like stay the browser's.
-    var letter = vk >= 65 && vk <= 90;
-    if (!letter || !(e.ctrlKey || e.metaKey || e.altKey)) {
-      if (letter || (vk >= 0x25 && vk <= 0x28) || (vk >= 0x60 && vk <= 0x69) || vk === 0x20 || vk === 0x0D || vk === 0x1B)
-        e.preventDefault();
-    }
-    held[vk] = down ? 1 : 0;
-    push(down ? KEYDOWN : KEYUP, vk);
   }
 
   function onFrame() {
@@ -119,9 +81,11 @@ var PlomekPage = (function () {
     document.addEventListener('visibilitychange', updateActive);
     window.addEventListener('focus', updateActive);
     window.addEventListener('blur', updateActive);
-    window.addEventListener('resize', fit);
+    // Resizing, turning the phone and the controls coming or going all re-lay the picture.
+    if (window.ResizeObserver) new ResizeObserver(fit).observe(view);
+    else window.addEventListener('resize', fit);
     document.addEventListener('pointerdown', function (e) {
-      if (opened && !ended && !(e.target.closest && e.target.closest('button, dialog'))) {
+      if (opened && !ended && !(e.target.closest && e.target.closest('button, dialog, details, a'))) {
         e.preventDefault();
         canvas.focus();
       }
@@ -200,20 +164,27 @@ var PlomekPage = (function () {
     });
   };
 
-  page.poll = function () {
-    if (count === 0) return -1;
-    var e = queue[head];
-    head = (head + 1) % queue.length;
-    count--;
-    return e;
+  // The game's side has queued an event; a frame waits no longer once the page is left.
+  page.woken = function (frameToo) {
+    if (wakeEvent) { var w = wakeEvent; wakeEvent = null; w(); }
+    if (frameToo && wakeFrame) { var f = wakeFrame; wakeFrame = null; f(); }
   };
 
-  page.waitEvent = function () {
-    return new Promise(function (resolve) {
-      if (count > 0) resolve();
-      else wakeEvent = resolve;
-    });
+  page.toggleFullscreen = function () {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen().catch(function () {});
   };
+
+  // Called only with nothing queued; page.woken ends it.
+  page.waitEvent = function () {
+    return new Promise(function (resolve) { wakeEvent = resolve; });
+  };
+
+  // Behind the message box the game is not paused but waiting for it: before its first frame that is
+  // a start that failed, and the box says why.
+  function behindMessage() {
+    return page.frames > 0 ? '' : 'plomek could not start.';
+  }
 
   page.message = function (text, caption) {
     page.messages.push(caption + ': ' + text);
@@ -221,10 +192,12 @@ var PlomekPage = (function () {
     if (!dialog || !dialog.showModal) return Promise.resolve();
     dialog.querySelector('h1').textContent = caption;
     dialog.querySelector('p').textContent = text;
+    showing = true;
     return new Promise(function (resolve) {
-      dialog.addEventListener('close', function () { resolve(); }, { once: true });
+      dialog.addEventListener('close', function () { showing = false; resolve(); }, { once: true });
       dialog.showModal();
       dialog.querySelector('button').focus();
+      if (!active && !ended) say(behindMessage());
     });
   };
 

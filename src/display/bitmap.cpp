@@ -61,7 +61,8 @@ HRESULT DDCopyBitmap(IDirectDrawSurface4* pdds, HBITMAP hbm, int x, int y, int d
     if (hbm == NULL || pdds == NULL)
         return E_FAIL;
 
-    // The surface may have been lost; copying into it is pointless unless it is back.
+    // The surface may have been lost: it is brought back first, and the copy goes ahead whatever
+    // Restore says (GetDC below fails on a surface still lost).
     pdds->Restore();
 
     HDC hdcImage = CreateCompatibleDC(NULL);

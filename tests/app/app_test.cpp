@@ -19,13 +19,10 @@ using namespace harness;
 TEST(App, FramesRunUntilEscThenTheProgramEndsWithZero)
 {
     InFreshProcess([] {
-        harness::FreshStart();
         EnterTestPictures();
         headless::Script s;
         s.AtFrame(30).Hold(VK_ESCAPE);
-        headless::SetScript(s);
-
-        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_EQ(PlayScript(s), 0);
         EXPECT_TRUE(headless::MessageBoxes().empty());
         EXPECT_GE(headless::Presents(), 30u);
         EXPECT_EQ(g_pDirectDraw, nullptr);
@@ -39,13 +36,10 @@ TEST(App, FramesRunUntilEscThenTheProgramEndsWithZero)
 TEST(App, ClosingTheWindowGivesTheDisplayBackAndEndsWithZero)
 {
     InFreshProcess([] {
-        harness::FreshStart();
         EnterTestPictures();
         headless::Script s;
         s.AtFrame(10).Close();
-        headless::SetScript(s);
-
-        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_EQ(PlayScript(s), 0);
         EXPECT_TRUE(headless::MessageBoxes().empty());
         EXPECT_EQ(headless::Presents(), 10u) << "the close is handled before another frame";
         EXPECT_EQ(g_pDirectDraw, nullptr);
@@ -65,7 +59,6 @@ int s_nCallbacksRun;  // scripted callbacks that ran: an expectation in one that
 TEST(App, InTheBackgroundNothingRunsAndTheFirstFrameBackMakesOneFallStep)
 {
     InFreshProcess([] {
-        harness::FreshStart();
         EnterTestPictures();
         headless::Script s;
         s.AtFrame(5).Deactivate();
@@ -98,9 +91,7 @@ TEST(App, InTheBackgroundNothingRunsAndTheFirstFrameBackMakesOneFallStep)
             });
         }
         s.AtFrame(8).Hold(VK_ESCAPE);
-        headless::SetScript(s);
-
-        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_EQ(PlayScript(s), 0);
         EXPECT_GE(headless::Presents(), 8u);
         EXPECT_EQ(s_nCallbacksRun, 4);
     });
@@ -189,7 +180,6 @@ void StartProbe()
 TEST(App, NoFrameRunsWhileMessagesKeepArriving)
 {
     InFreshProcess([] {
-        harness::FreshStart();
         EnterTestPictures();
         headless::Script s;
         s_nCallbacksRun = 0;
@@ -203,9 +193,7 @@ TEST(App, NoFrameRunsWhileMessagesKeepArriving)
             EXPECT_EQ(s_nHandledDuringFrames, 0);
         });
         s.AtFrame(5).Hold(VK_ESCAPE);
-        headless::SetScript(s);
-
-        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_EQ(PlayScript(s), 0);
         EXPECT_GE(s_nHandled, 200);
         EXPECT_EQ(s_nCallbacksRun, 2);
     });

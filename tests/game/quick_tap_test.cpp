@@ -31,13 +31,10 @@ TEST(QuickTap, EscTappedBetweenTwoFramesEndsTheGame)
 {
     const TestPictures pictures;
     InFreshProcess([] {
-        harness::FreshStart();
         headless::Script s;
         s.Limits(UINT64_MAX, 200);
         Tap(s, 10, VK_ESCAPE);
-        headless::SetScript(s);
-
-        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_EQ(PlayScript(s), 0);
         EXPECT_EQ(headless::Presents(), 10u) << "the frame after the tap quits";
         EXPECT_EQ(headless::ModeRestores(), 1);
         EXPECT_TRUE(headless::MessageBoxes().empty());
@@ -48,7 +45,6 @@ TEST(QuickTap, RTappedStartsOneNewGame)
 {
     const TestPictures pictures;
     InFreshProcess([] {
-        harness::FreshStart();
         s_nChecks = 0;
         headless::Script s;
         s.AtFrame(5).Call([] {
@@ -69,9 +65,7 @@ TEST(QuickTap, RTappedStartsOneNewGame)
             s_nChecks++;
         });
         s.AtFrame(8).Hold(VK_ESCAPE);
-        headless::SetScript(s);
-
-        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_EQ(PlayScript(s), 0);
         EXPECT_EQ(s_nChecks, 2);
     });
 }
@@ -80,7 +74,6 @@ TEST(QuickTap, ATapArmsRightAndTheNextTapMovesThePiece)
 {
     const TestPictures pictures;
     InFreshProcess([] {
-        harness::FreshStart();
         s_nChecks = 0;
         headless::Script s;
         Tap(s, 5, VK_RIGHT);
@@ -100,9 +93,7 @@ TEST(QuickTap, ATapArmsRightAndTheNextTapMovesThePiece)
             s_nChecks++;
         });
         s.AtFrame(20).Hold(VK_ESCAPE);
-        headless::SetScript(s);
-
-        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_EQ(PlayScript(s), 0);
         EXPECT_EQ(s_nChecks, 3);
     });
 }

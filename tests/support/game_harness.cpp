@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "support/bmp_writer.h"
@@ -140,6 +141,13 @@ int RunWinMain()
 {
     char commandLine[] = "";
     return WinMain(GetModuleHandleA(NULL), NULL, commandLine, SW_SHOWDEFAULT);
+}
+
+int PlayScript(headless::Script script)
+{
+    FreshStart();
+    headless::SetScript(std::move(script));
+    return RunWinMain();
 }
 
 void PumpMessages()

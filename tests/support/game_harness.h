@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "headless/headless.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -49,6 +51,10 @@ void StartOnTestPictures(DWORD start = 0);
 
 // The game's entry point as the layer's main() calls it.
 int RunWinMain();
+
+// The game from a fresh start to its end, driven by `script`; what WinMain returned. The pictures
+// are the caller's (EnterTestPictures or TestPictures), and so is the fresh process.
+int PlayScript(headless::Script script);
 
 // Takes and dispatches every waiting message, as the main loop would before a frame.
 void PumpMessages();

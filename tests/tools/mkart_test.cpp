@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -234,7 +235,7 @@ uint32_t Be32(const std::vector<uint8_t>& b, size_t at)
     return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 
-// Reads what the art program writes: one IDAT of stored deflate blocks, rows without filters.
+// Reads what the art program writes: zlib-compressed rows without filters.
 Png ReadPng(const std::string& path)
 {
     Png png;
@@ -255,18 +256,13 @@ Png ReadPng(const std::string& path)
         }
         at += 12 + n;
     }
-    std::vector<uint8_t> raw;
-    for (size_t at = 2; at + 5 <= z.size();) {
-        const bool last = z[at] & 1;
-        if ((z[at] >> 1) != 0) return png;  // only stored blocks are expected
-        const size_t n = z[at + 1] | size_t{z[at + 2]} << 8;
-        if (at + 5 + n > z.size()) return png;
-        raw.insert(raw.end(), z.begin() + static_cast<std::ptrdiff_t>(at + 5), z.begin() + static_cast<std::ptrdiff_t>(at + 5 + n));
-        at += 5 + n;
-        if (last) break;
-    }
+    if (png.width <= 0 || png.height <= 0) return png;
     const size_t row = 1 + 4 * static_cast<size_t>(png.width);
-    if (png.width <= 0 || raw.size() != row * static_cast<size_t>(png.height)) return png;
+    std::vector<uint8_t> raw(row * static_cast<size_t>(png.height) + 1);
+    uLongf got = raw.size();
+    if (uncompress(raw.data(), &got, z.data(), static_cast<uLong>(z.size())) != Z_OK) return png;
+    raw.resize(got);
+    if (raw.size() != row * static_cast<size_t>(png.height)) return png;
     for (int y = 0; y < png.height; ++y) {
         if (raw[static_cast<size_t>(y) * row] != 0) return png;
         png.rgba.insert(png.rgba.end(), raw.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row + 1),
@@ -287,8 +283,11 @@ const std::string kIconDir = kDataDir + "/../icons";
 TEST(MkartIcons, EverySizeIsAnRgbaPngOfThatSize)
 {
     for (const int size : {16, 32, 48, 64, 128, 256}) {
-        const Png p = ReadPng(kIconDir + "/plomek-" + std::to_string(size) + ".png");
+        const std::string path = kIconDir + "/plomek-" + std::to_string(size) + ".png";
+        const Png p = ReadPng(path);
         ASSERT_TRUE(p.ok) << size;
+        // Compressed: a quarter of the raw pixels at most (the 256 one is some 1 % of them).
+        EXPECT_LT(std::filesystem::file_size(path), static_cast<uintmax_t>(size * size)) << size;
         EXPECT_EQ(p.width, size);
         EXPECT_EQ(p.height, size);
         EXPECT_EQ(p.colourType, 6) << size;
@@ -304,6 +303,48 @@ TEST(MkartIcons, EverySizeIsAnRgbaPngOfThatSize)
         if (size >= 32) {
             EXPECT_LT(PngAt(p, size / 2, 3 * size / 32 - 1)[0], 100) << size;
         }
+    }
+}
+
+TEST(MkartIcons, TheWebPagesIconsAreTheTileAtItsSizesAndAMaskableOne)
+{
+    char dir[] = "/tmp/plomek_mkart_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string tool = PLOMEK_MKART;
+    const int status = std::system((tool + " --web-icons " + dir).c_str());
+    const Png small = ReadPng(std::string(dir) + "/icon-192.png");
+    const Png large = ReadPng(std::string(dir) + "/icon-512.png");
+    const Png mask = ReadPng(std::string(dir) + "/icon-maskable.png");
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(status, 0) << tool;
+
+    const struct { const Png& png; int size; bool maskable; } cases[] = {
+        {small, 192, false}, {large, 512, false}, {mask, 512, true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.png.ok) << c.size;
+        EXPECT_EQ(c.png.width, c.size);
+        EXPECT_EQ(c.png.height, c.size);
+        EXPECT_EQ(c.png.colourType, 6);
+        const int s = c.size;
+        // A plain icon shows the page through its rounded corners; a maskable one is opaque to
+        // the edges, since a launcher may cut it to any shape.
+        for (const auto& [x, y] : {std::pair{0, 0}, {s - 1, 0}, {0, s - 1}, {s - 1, s - 1}, {s / 2, 0}})
+            EXPECT_EQ(PngAt(c.png, x, y)[3], c.maskable ? 255 : (x == s / 2 ? 255 : 0)) << s << " at " << x << "," << y;
+        // The amber block is in the middle, and on a maskable icon everything but the blue
+        // background lies inside the circle of two fifths of the side that every mask keeps.
+        const auto block = PngAt(c.png, s / 2, c.maskable ? s / 2 + s * 9 / 16 / 32 : 17 * s / 32);
+        EXPECT_GT(block[0], 200) << s;
+        EXPECT_LT(block[2], 100) << s;
+        if (!c.maskable) continue;
+        const auto edge = PngAt(c.png, 0, 0);
+        int outside = 0;
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x) {
+                const int dx = 2 * x + 1 - s, dy = 2 * y + 1 - s;  // doubled, from the middle
+                if (dx * dx + dy * dy <= (4 * s / 5) * (4 * s / 5)) continue;
+                if (PngAt(c.png, x, y) != edge) ++outside;
+            }
+        EXPECT_EQ(outside, 0);
     }
 }
 

@@ -1,0 +1,90 @@
+// The picture through the window's own surface: on X11 shared memory, no GL at all. Only the rows
+// that changed are expanded and sent, each scaled by the window's whole step.
+#include "sdl/view.h"
+
+#include <algorithm>
+
+namespace plat::sdl {
+namespace {
+
+void MapPalette()
+{
+    View& v = TheView();
+    for (size_t i = 0; i < 256; ++i)
+        v.mapped[i] = SDL_MapRGB(v.surface->format, v.palette[i].peRed, v.palette[i].peGreen, v.palette[i].peBlue);
+    v.mappedValid = true;
+}
+
+}  // namespace
+
+bool AcquireSurface()
+{
+    View& v = TheView();
+    v.surface = SDL_GetWindowSurface(v.window);
+    if (!v.surface || v.surface->format->BytesPerPixel != 4) {
+        v.surface = nullptr;
+        return false;
+    }
+    SDL_FillRect(v.surface, nullptr, SDL_MapRGB(v.surface->format, 0, 0, 0));
+    v.barsPending = true;
+    v.mappedValid = false;  // mapped again for this surface's format
+    const int fw = v.width > 0 ? v.width : backend::kPictureWidth, fh = v.height > 0 ? v.height : backend::kPictureHeight;
+    const int sw = v.surface->w, sh = v.surface->h;
+    v.scale = std::min(sw / fw, sh / fh);
+    if (v.scale >= 1) {
+        v.shownW = fw * v.scale;
+        v.shownH = fh * v.scale;
+    } else {
+        // Smaller than the frame: all of it still shows, shrunk, in its own shape.
+        v.shownW = std::min(sw, sh * fw / fh);
+        v.shownH = std::min(sh, v.shownW * fh / fw);
+        v.columns.resize(static_cast<size_t>(std::max(v.shownW, 0)));
+        for (int x = 0; x < v.shownW; ++x) v.columns[static_cast<size_t>(x)] = x * fw / v.shownW;
+    }
+    v.left = (sw - v.shownW) / 2;
+    v.top = (sh - v.shownH) / 2;
+    return true;
+}
+
+// Draws rows [top, bottom) of the kept frame into the surface and shows them; the whole window
+// when `whole`.
+void DrawSurfaceRows(int top, int bottom, bool whole)
+{
+    View& v = TheView();
+    if (!v.surface || !v.haveFrame || v.shownW <= 0 || v.shownH <= 0) return;
+    if (!v.mappedValid) {
+        MapPalette();
+        top = 0;
+        bottom = v.height;
+    }
+    whole = whole || v.barsPending;
+    if (v.scale < 1) {
+        top = 0;
+        bottom = v.height;
+    }
+    if (top >= bottom) return;
+    if (SDL_MUSTLOCK(v.surface) && SDL_LockSurface(v.surface) != 0) return;
+    const int pitch = v.surface->pitch / 4;
+    const size_t origin = static_cast<size_t>(v.top) * static_cast<size_t>(pitch) + static_cast<size_t>(v.left);
+    const size_t total = static_cast<size_t>(pitch) * static_cast<size_t>(v.surface->h);
+    std::span<uint32_t> dst(static_cast<uint32_t*>(v.surface->pixels) + origin, total - origin);
+    SDL_Rect rect{v.left, v.top + top * v.scale, v.shownW, (bottom - top) * v.scale};
+    if (v.scale >= 1) {
+        ExpandScaled(v.frame, v.width, v.width, top, bottom, v.mapped, v.scale, dst, pitch);
+    } else {
+        for (int y = 0; y < v.shownH; ++y) {
+            const uint8_t* in = v.frame.data() + static_cast<size_t>(y * v.height / v.shownH) * static_cast<size_t>(v.width);
+            uint32_t* out = dst.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+            for (int x = 0; x < v.shownW; ++x) out[x] = v.mapped[in[v.columns[static_cast<size_t>(x)]]];
+        }
+        rect = {v.left, v.top, v.shownW, v.shownH};
+    }
+    if (SDL_MUSTLOCK(v.surface)) SDL_UnlockSurface(v.surface);
+    v.barsPending = false;
+    if (whole)
+        SDL_UpdateWindowSurface(v.window);
+    else
+        SDL_UpdateWindowSurfaceRects(v.window, &rect, 1);
+}
+
+}  // namespace plat::sdl

@@ -1,0 +1,243 @@
+// The page played in headless Chromium through playwright-core; scripts/smoke-web builds and serves it.
+// Arguments: the server's address, back.bmp, where the screenshot of play goes. PLOMEK_WEB_TOOLS is
+// the folder playwright-core was installed into.
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
+const [base, backPath, shotPath] = process.argv.slice(2);
+
+let failed = 0;
+function check(ok, what) {
+  console.log(`smoke-web: ${ok ? 'ok' : 'FAILED'}: ${what}`);
+  if (!ok) failed++;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Processor seconds of every descendant of this process: Chromium's browser, renderer and GPU.
+function childrenCpuSeconds() {
+  const root = process.pid;
+  const stats = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(d)) continue;
+    try {
+      const t = fs.readFileSync(`/proc/${d}/stat`, "utf8");
+      const f = t.slice(t.lastIndexOf(")") + 2).split(" ");
+      stats.set(+d, { ppid: +f[1], ticks: +f[11] + +f[12] });
+    } catch (e) { /* gone meanwhile */ }
+  }
+  let ticks = 0;
+  const walk = (pid) => {
+    for (const [child, c] of stats) if (c.ppid === pid) { ticks += c.ticks; walk(child); }
+  };
+  walk(root);
+  return ticks / 100;  // USER_HZ
+}
+
+// back.bmp as the game reads it: 8 bits with a colour table, or 24/32 bits; rows bottom-up or not.
+function readBmp(path) {
+  const b = fs.readFileSync(path);
+  const off = b.readUInt32LE(10), info = b.readUInt32LE(14), w = b.readInt32LE(18), h0 = b.readInt32LE(22);
+  const bpp = b.readUInt16LE(28), h = Math.abs(h0), stride = ((w * bpp + 31) >> 5) * 4;
+  return (x, y) => {
+    const row = h0 > 0 ? h - 1 - y : y, p = off + row * stride;
+    if (bpp === 8) { const e = 14 + info + b[p + x] * 4; return [b[e + 2], b[e + 1], b[e]]; }
+    const q = p + x * (bpp / 8);
+    return [b[q + 2], b[q + 1], b[q]];
+  };
+}
+const back = readBmp(backPath);
+const well = { left: 200, top: 70, right: 360, bottom: 326 };
+const wellRef = [];
+for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.right; x++) wellRef.push(...back(x, y));
+
+(async () => {
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+  try {
+    const page = await browser.newPage({ viewport: { width: 640, height: 480 } });
+    const consoleLines = [];
+    page.on('console', (m) => consoleLines.push(m.text()));
+    page.on('pageerror', (e) => consoleLines.push('page error: ' + e.message));
+
+    await page.goto(base + '/game/index.html');
+    try {
+      await page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null, { timeout: 30000 });
+    } catch (e) {
+      console.log('smoke-web: FAILED: no frames came; the page said:\n  ' + consoleLines.join('\n  '));
+      console.log('  and shows: ' + await page.evaluate(() => document.body.innerText));
+      throw e;
+    }
+    const firstFrameMs = await page.evaluate(() => PlomekPage.firstFrameMs);
+
+    const pixel = (x, y) => page.evaluate(([x, y]) =>
+      Array.from(document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)), [x, y]);
+    // Where the rising piece is: the middle of the well's pixels that are not the empty well's.
+    const piece = () => page.evaluate(([well, ref]) => {
+      const d = document.getElementById('screen').getContext('2d')
+        .getImageData(well.left, well.top, well.right - well.left, well.bottom - well.top).data;
+      let n = 0, sx = 0, sy = 0;
+      for (let i = 0, j = 0; i < d.length; i += 4, j += 3) {
+        if (d[i] !== ref[j] || d[i + 1] !== ref[j + 1] || d[i + 2] !== ref[j + 2]) {
+          const p = i / 4, w = well.right - well.left;
+          n++; sx += p % w; sy += Math.floor(p / w);
+        }
+      }
+      return n ? { n, x: sx / n, y: sy / n } : { n: 0, x: -1, y: -1 };
+    }, [well, wellRef]);
+    const scoreText = () => page.evaluate(() =>
+      Array.from(document.getElementById('screen').getContext('2d').getImageData(30, 100, 160, 16).data).join());
+    const hold = async (key) => { await page.keyboard.down(key); await sleep(150); await page.keyboard.up(key); };
+
+    check(await page.title() === 'プロメク', 'the page is titled プロメク');
+    check(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).cursor) === 'none',
+      'the pointer is hidden over the canvas');
+    let same = true;
+    for (const [x, y] of [[10, 470], [630, 10], [400, 470], [10, 250], [630, 470]]) {
+      const got = await pixel(x, y), want = back(x, y);
+      if (got.join() !== want.join()) { same = false; console.log(`  (${x}, ${y}) is ${got}, back.bmp has ${want}`); }
+    }
+    check(same, 'the background shows at known places');
+
+    // Keys the game uses do nothing else on the page.
+    await page.evaluate(() => {
+      window.__prevented = [];
+      document.addEventListener('keydown', (e) => __prevented.push(e.code + ':' + e.defaultPrevented));
+    });
+
+    const before = await piece();
+    await hold('ArrowRight');
+    await sleep(200);
+    const after = await piece();
+    check(before.n > 0 && after.n > 0 && after.x >= before.x + 8,
+      `holding Right moves the piece right (${before.x.toFixed(1)} -> ${after.x.toFixed(1)})`);
+
+    const scoreBefore = await scoreText();
+    await hold('ArrowUp');
+    await sleep(200);
+    check(await scoreText() !== scoreBefore, 'holding Up raises the score');
+    await hold('Space');
+    const prevented = await page.evaluate(() => __prevented);
+    check(['ArrowRight:true', 'ArrowUp:true', 'Space:true'].every((k) => prevented.includes(k)),
+      'arrows and space do not reach the page (' + prevented.join(' ') + ')');
+
+    // A key held while the game loses the page is let go: it does not keep acting once play resumes.
+    // Down and away in one go, so that no frame of the game sees the key before the focus leaves.
+    const heldBefore = await piece();
+    await page.evaluate(() => {
+      const c = document.getElementById('screen');
+      c.dispatchEvent(new KeyboardEvent('keydown', { code: 'ArrowLeft', key: 'ArrowLeft', bubbles: true }));
+      c.blur();
+    });
+    await sleep(200);
+    await page.mouse.click(320, 240);
+    await sleep(800);
+    const heldAfter = await piece();
+    check(heldAfter.x === heldBefore.x, `a key held as the focus left does not stay down (${heldBefore.x.toFixed(1)} -> ${heldAfter.x.toFixed(1)})`);
+
+    // Frame figures while playing: paced by the page's animation frames.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    const m0 = await metrics(), f0 = await page.evaluate(() => PlomekPage.frames), t0 = Date.now(), c0 = childrenCpuSeconds();
+    await sleep(3000);
+    const m1 = await metrics(), f1 = await page.evaluate(() => PlomekPage.frames), t1 = Date.now(), c1 = childrenCpuSeconds();
+    const frames = f1 - f0;
+    const fps = frames / ((t1 - t0) / 1000);
+    const taskUs = (m1.TaskDuration - m0.TaskDuration) * 1e6 / frames;
+    const scriptUs = (m1.ScriptDuration - m0.ScriptDuration) * 1e6 / frames;
+    const processUs = (c1 - c0) * 1e6 / frames;
+    check(frames > 0, 'frames keep coming while the page is shown');
+
+    // A few pieces stacked, then a picture of play.
+    for (let i = 0; i < 6; i++) { await hold(i % 2 ? 'ArrowLeft' : 'ArrowRight'); for (let k = 0; k < 8; k++) await hold('ArrowUp'); await sleep(300); }
+    await page.screenshot({ path: shotPath });
+
+    // Hidden: no frames and the game asleep; shown again: frames again.
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await sleep(300);
+    const h0 = await page.evaluate(() => PlomekPage.frames), mh0 = await metrics();
+    await sleep(1000);
+    const h1 = await page.evaluate(() => PlomekPage.frames), mh1 = await metrics();
+    check(h1 === h0, `no frames while the page is hidden (${h1 - h0} in 1 s)`);
+    const hiddenTaskMs = (mh1.TaskDuration - mh0.TaskDuration) * 1000;
+    await page.evaluate(() => {
+      delete document.visibilityState;
+      delete document.hidden;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await sleep(500);
+    check(await page.evaluate(() => PlomekPage.frames) > h1 + 5, 'frames again once the page is shown');
+
+    // The canvas losing the keyboard pauses the game as well; taking it back resumes it.
+    await page.evaluate(() => document.getElementById('screen').blur());
+    await sleep(300);
+    const b0 = await page.evaluate(() => PlomekPage.frames);
+    await sleep(500);
+    const b1 = await page.evaluate(() => PlomekPage.frames);
+    const paused = await page.locator('#note').isVisible();
+    await page.mouse.click(320, 240);
+    await sleep(500);
+    check(b1 === b0 && paused && await page.evaluate(() => PlomekPage.frames) > b1 + 5,
+      'the canvas losing the focus pauses the game, and a click resumes it');
+
+    // A larger page shows the picture at the largest whole scale that fits, in the middle of what the
+    // heading leaves.
+    await page.setViewportSize({ width: 1400, height: 1000 });
+    await sleep(200);
+    const box = await page.evaluate(() => { const r = document.getElementById('screen').getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height]; });
+    const below = await page.evaluate(() => document.getElementById('intro').getBoundingClientRect().bottom);
+    check(box.join() === `60,${below + (1000 - below - 960) / 2},1280,960`,
+      `on a 1400 x 1000 page the picture is 1280 x 960 in the middle below the heading (${box})`);
+    await page.setViewportSize({ width: 640, height: 480 });
+
+    await hold('Escape');
+    let ended = true;
+    try {
+      await page.waitForFunction(() => /The game has ended/.test(document.getElementById('note').textContent) &&
+        !document.getElementById('note').hidden, null, { timeout: 5000 });
+    } catch (e) { ended = false; }
+    check(ended, 'Esc ends the game and the page says so');
+    check(await page.locator('#note button').isVisible(), 'the page offers to play again');
+
+    // The package without clear.bmp: its one message in the page and on the console, then no hang.
+    const broken = await browser.newPage({ viewport: { width: 640, height: 480 } });
+    const brokenLines = [];
+    broken.on('console', (m) => brokenLines.push(m.text()));
+    await broken.goto(base + '/noclear/index.html');
+    let shown = true;
+    try { await broken.waitForSelector('#message[open]', { timeout: 30000 }); } catch (e) { shown = false; }
+    const caption = shown ? await broken.locator('#message h1').textContent() : '';
+    const text = shown ? await broken.locator('#message p').textContent() : '';
+    check(shown && text === 'DDLoadBitmap Clear FAILED' && caption === 'プロメク',
+      `a missing clear.bmp shows its message in the page ("${caption}": "${text}")`);
+    check(brokenLines.some((l) => l.includes('DDLoadBitmap Clear FAILED')), 'and the same line on the console');
+    if (shown) await broken.locator('#message button').click();
+    let told = true;
+    try {
+      await broken.waitForFunction(() => /could not start/.test(document.getElementById('note').textContent), null, { timeout: 5000 });
+    } catch (e) { told = false; }
+    check(told && await broken.evaluate(() => PlomekPage.frames) === 0, 'after the message the page says the game could not start, with no frame');
+
+    const errors = consoleLines.filter((l) => /page error|abort|exception/i.test(l));
+    check(errors.length === 0, 'no errors on the console' + (errors.length ? ': ' + errors.join(' | ') : ''));
+
+    console.log(`browser: page load to first frame ${firstFrameMs.toFixed(0)} ms`);
+    console.log(`browser: ${frames} frames in ${((t1 - t0) / 1000).toFixed(3)} s: ${fps.toFixed(1)} frames/s paced by animation frames, ` +
+      `${taskUs.toFixed(1)} us main-thread task time per frame (${scriptUs.toFixed(1)} us of it script), ` +
+      `${processUs.toFixed(0)} us processor time per frame in all of Chromium's processes`);
+    console.log(`browser: hidden for 1 s: ${hiddenTaskMs.toFixed(2)} ms main-thread task time`);
+  } finally {
+    await browser.close();
+  }
+  process.exit(failed ? 1 : 0);
+})().catch((e) => { console.error('smoke-web:', e); process.exit(1); });
