@@ -4,6 +4,7 @@
 #include "core/ddraw_state.h"
 #include "core/files.h"
 #include "core/kernel.h"
+#include "core/sound.h"
 #include "core/user.h"
 
 namespace plat {
@@ -36,6 +37,7 @@ void ResetForTests()
     ResetKernelState();
     ResetFileState();
     ddraw::ResetForTests();
+    ResetSoundState();
     g_faults.clear();
     g_calls.clear();
     g_recording = false;

@@ -4,6 +4,7 @@
 #include "core/event_queue.h"
 #include "core/keys.h"
 #include "core/options.h"
+#include "sdl/audio.h"
 #include "sdl/desktop.h"
 #include "sdl/gamepad.h"
 #include "sdl/lifecycle.h"
@@ -299,6 +300,7 @@ void FilesChanged() {}
 
 void Shutdown()
 {
+    sdl::CloseAudio();
     g_sdl.DestroyWindow();
     if (!g_sdl.video) return;
     sdl::StopWatchingSignals();

@@ -6,6 +6,7 @@
 #include "game/pause.h"
 #include "game/scores.h"
 #include "game/settings.h"
+#include "game/sound.h"
 #include "render/frame.h"
 
 BOOL       g_bActive;
@@ -81,6 +82,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     if (InitWindowAndDisplay(hInstance, nCmdShow) != DD_OK)
         return 0;
 
+    LoadSounds();
     InitGame();
     LoadSettings();
     LoadScores();

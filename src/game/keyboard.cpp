@@ -7,6 +7,7 @@
 #include "game/scores.h"
 #include "game/settings.h"
 #include "game/shapes.h"
+#include "game/sound.h"
 
 BOOL  g_bRightArmed;
 BOOL  g_bLeftArmed;
@@ -16,6 +17,7 @@ DWORD g_dwRightTick;
 DWORD g_dwLeftTick;
 DWORD g_dwUpTick;
 DWORD g_dwTurnTick;
+BOOL  g_bSoundKeyHeld;
 int   g_anKeys[KEY_COUNT] = {'J', 'K', 'R', VK_RIGHT, VK_LEFT, VK_UP, VK_SPACE, 'A', VK_ESCAPE, 'P'};
 
 static BOOL IsHeld(const BYTE* pKeys, int vk)
@@ -41,8 +43,10 @@ static BOOL PassGate(BOOL& bArmed, DWORD& dwTick, int nDelay)
 
 static void MovePiece(int dx)
 {
-    if (PieceFits(g_nPieceX + dx, g_nPieceY, g_nPieceType, g_nPieceRot))
+    if (PieceFits(g_nPieceX + dx, g_nPieceY, g_nPieceType, g_nPieceRot)) {
         g_nPieceX += dx;
+        PlayEffect(SOUND_MOVE);
+    }
 }
 
 BOOL PollKeyboard()
@@ -84,15 +88,25 @@ BOOL PollKeyboard()
             PieceFits(g_nPieceX, g_nPieceY - 16, g_nPieceType, g_nPieceRot)) {
             g_nPieceY -= 16;
             AddScore(200000);
+            PlayEffect(SOUND_PUSH);
         }
     }
 
     if (IsHeld(abKeys, g_anKeys[KEY_TURN]) || IsHeld(abKeys, g_anKeys[KEY_TURNBACK])) {
         if (PassGate(g_bTurnArmed, g_dwTurnTick, g_nTurnDelay)) {
             int nRot = IsHeld(abKeys, g_anKeys[KEY_TURNBACK]) ? (g_nPieceRot + 3) % 4 : (g_nPieceRot + 1) % 4;
-            if (PieceFits(g_nPieceX, g_nPieceY, g_nPieceType, nRot))
+            if (PieceFits(g_nPieceX, g_nPieceY, g_nPieceType, nRot)) {
                 g_nPieceRot = nRot;
+                PlayEffect(SOUND_TURN);
+            }
         }
+    }
+
+    // M turns the sound off or on once per press, however long it is held.
+    if (IsHeld(abKeys, 'M') != g_bSoundKeyHeld) {
+        g_bSoundKeyHeld = !g_bSoundKeyHeld;
+        if (g_bSoundKeyHeld)
+            ToggleSound();
     }
 
     if (IsHeld(abKeys, g_anKeys[KEY_QUIT])) {

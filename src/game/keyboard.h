@@ -11,6 +11,7 @@ extern DWORD g_dwRightTick;
 extern DWORD g_dwLeftTick;
 extern DWORD g_dwUpTick;
 extern DWORD g_dwTurnTick;
+extern BOOL  g_bSoundKeyHeld;  // M was down at the last call
 
 // The keys of the actions, in the order one call handles them; [keys] in the settings may change
 // them. The keypad's arrows and the Pause key always keep their meaning.
