@@ -2,6 +2,7 @@
 // A browser starts sound only after a key or a touch; until then the page drops what it is given.
 #include "core/backend.h"
 
+#include <emscripten.h>
 #include <emscripten/em_js.h>
 
 #include <algorithm>
