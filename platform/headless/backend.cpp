@@ -429,4 +429,6 @@ void StopPcm() { ++S().soundStops; }
 
 void Shutdown() {}
 
+void FilesChanged() {}
+
 }  // namespace plat::backend
