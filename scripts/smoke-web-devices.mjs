@@ -46,7 +46,7 @@ async function phone(browser, width, height) {
       const r = b.getBoundingClientRect();
       return { key: b.dataset.key, width: r.width, height: r.height, shown: r.width > 0 && getComputedStyle(b).visibility === 'visible' };
     }));
-    check(buttons.length >= 6 && buttons.every((b) => b.shown && b.width >= 48 && b.height >= 48),
+    check(buttons.length >= 7 && buttons.every((b) => b.shown && b.width >= 48 && b.height >= 48),
       `a ${width} x ${height} phone shows the controls, each at least 48 px (${buttons.map((b) => `${b.key} ${b.width}x${b.height}`).join(', ')})`);
     const screen = await box(page, '#screen'), move = await box(page, '#move'), turn = await box(page, '#turn');
     if (width < height) {
@@ -87,6 +87,21 @@ async function phone(browser, width, height) {
     const p3 = await pieceOn(page, wellRef);
     await sleep(400);
     check((await pieceOn(page, wellRef)).x === p3.x, `${shape}: lifted fingers let go`);
+
+    // Pause holds the piece where it is until it is pressed again (the piece rises every 800 ms).
+    if (width < height) {
+      const pause = await box(page, '[data-key="Pause"]');
+      const tap = async () => { await touch(cdp, 'touchStart', [pause]); await sleep(50); await touch(cdp, 'touchEnd', []); };
+      await tap();
+      await sleep(200);
+      const q0 = await pieceOn(page, wellRef);
+      await sleep(1800);
+      const q1 = await pieceOn(page, wellRef);
+      await tap();
+      await sleep(1800);
+      const q2 = await pieceOn(page, wellRef);
+      check(q1.y === q0.y && q2.y !== q1.y, `pause stops the game and a second press plays on (${q0.y.toFixed(1)} ${q1.y.toFixed(1)} ${q2.y.toFixed(1)})`);
+    }
 
     // A swipe and a double tap neither scroll nor zoom the page, and the game keeps the player.
     await touch(cdp, 'touchStart', [{ x: screen.x, y: screen.y }]);

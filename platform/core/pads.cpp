@@ -1,5 +1,5 @@
-// Pads: the d-pad and the left stick are the arrow keys, A is space, B the A key, Start R and
-// Back Esc.
+// Pads: the d-pad and the left stick are the arrow keys, A is space, B the A key, Start R, Back
+// Esc and Y Pause.
 #include "core/pads.h"
 
 #include <windows.h>
@@ -7,7 +7,8 @@
 namespace plat::pads {
 namespace {
 
-constexpr std::array<int, kControls> kControlKey = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_SPACE, 'A', 'R', VK_ESCAPE};
+constexpr std::array<int, kControls> kControlKey = {VK_UP,    VK_DOWN, VK_LEFT, VK_RIGHT,  VK_SPACE,
+                                                    'A',      'R',     VK_ESCAPE, VK_PAUSE};
 constexpr std::array<int, 4> kStickKey = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN};
 
 }  // namespace

@@ -9,8 +9,10 @@
 
 namespace plat::pads {
 
-// The controls the game listens to, named as in the usual pad layout (A is the lower face button).
-enum Control : uint8_t { kDpadUp, kDpadDown, kDpadLeft, kDpadRight, kButtonA, kButtonB, kStart, kBack, kControls };
+// The controls the game listens to, named as in the usual pad layout (A is the lower face button,
+// Y the top one).
+enum Control : uint8_t { kDpadUp, kDpadDown, kDpadLeft, kDpadRight, kButtonA, kButtonB, kStart, kBack, kButtonY,
+                         kControls };
 
 // The virtual key a control holds.
 int KeyOf(Control c);

@@ -70,6 +70,7 @@ void Button(pads::Pad& pad, uint8_t button, bool down)
     case SDL_CONTROLLER_BUTTON_B:          c = pads::kButtonB; break;
     case SDL_CONTROLLER_BUTTON_START:      c = pads::kStart; break;
     case SDL_CONTROLLER_BUTTON_BACK:       c = pads::kBack; break;
+    case SDL_CONTROLLER_BUTTON_Y:          c = pads::kButtonY; break;
     default: return;
     }
     pad.Button(c, down, g_state.holders);

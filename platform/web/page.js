@@ -116,9 +116,9 @@ var PlomekPage = (function () {
   // No long-press menu over the game.
   document.addEventListener('contextmenu', function (e) { if (root.classList.contains('touch')) e.preventDefault(); });
 
-  // The standard layout's d-pad up, down, left and right, A, B, Start and Back, in the order of the
-  // game's side (core/pads.h); the left stick is axes 0 and 1.
-  var PAD_BUTTONS = [12, 13, 14, 15, 0, 1, 9, 8];
+  // The standard layout's d-pad up, down, left and right, A, B, Start, Back and Y, in the order of
+  // the game's side (core/pads.h); the left stick is axes 0 and 1.
+  var PAD_BUTTONS = [12, 13, 14, 15, 0, 1, 9, 8, 3];
   function axis(v) {
     return Math.max(-32768, Math.min(32767, Math.round((+v || 0) * 32767)));
   }

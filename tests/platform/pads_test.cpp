@@ -34,7 +34,7 @@ TEST_F(Pads, EachControlHoldsItsKey)
     const struct { plat::pads::Control control; int vk; } cases[] = {
         {plat::pads::kDpadUp, VK_UP},       {plat::pads::kDpadDown, VK_DOWN}, {plat::pads::kDpadLeft, VK_LEFT},
         {plat::pads::kDpadRight, VK_RIGHT}, {plat::pads::kButtonA, VK_SPACE}, {plat::pads::kButtonB, 'A'},
-        {plat::pads::kStart, 'R'},          {plat::pads::kBack, VK_ESCAPE},
+        {plat::pads::kStart, 'R'},          {plat::pads::kBack, VK_ESCAPE},   {plat::pads::kButtonY, VK_PAUSE},
     };
     plat::pads::Pad pad;
     for (const auto& c : cases) {
