@@ -189,12 +189,15 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
     check(b1 === b0 && paused && await page.evaluate(() => PlomekPage.frames) > b1 + 5,
       'the canvas losing the focus pauses the game, and a click resumes it');
 
-    // A larger page shows the picture at the largest whole scale that fits, in the middle.
+    // A larger page shows the picture at the largest whole scale that fits, in the middle of what the
+    // heading leaves.
     await page.setViewportSize({ width: 1400, height: 1000 });
     await sleep(200);
     const box = await page.evaluate(() => { const r = document.getElementById('screen').getBoundingClientRect();
       return [r.left, r.top, r.width, r.height]; });
-    check(box.join() === '60,20,1280,960', `on a 1400 x 1000 page the picture is 1280 x 960 in the middle (${box})`);
+    const below = await page.evaluate(() => document.getElementById('intro').getBoundingClientRect().bottom);
+    check(box.join() === `60,${below + (1000 - below - 960) / 2},1280,960`,
+      `on a 1400 x 1000 page the picture is 1280 x 960 in the middle below the heading (${box})`);
     await page.setViewportSize({ width: 640, height: 480 });
 
     await hold('Escape');

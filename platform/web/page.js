@@ -10,7 +10,7 @@ var PlomekPage = (function () {
   var note = document.getElementById('note');
 
   var wakeEvent = null, wakeFrame = null, frameAsked = false;
-  var opened = false, active = false, ended = false;
+  var opened = false, active = false, ended = false, showing = false;
   var image = null, imagePtr = 0;
 
   var page = {
@@ -39,17 +39,22 @@ var PlomekPage = (function () {
     if (now === active) return;
     active = now;
     if (!ended) Module['_plomek_web_active'](active ? 1 : 0);
-    if (!ended) say(active || !opened ? '' : 'Paused: click the game to play on.');
+    if (!ended) say(active || !opened ? '' : showing ? behindMessage() : 'Paused: click the game to play on.');
   }
 
-  // The largest whole number of device pixels per game pixel that fits; smaller pages get it shrunk.
+  // Device pixels per game pixel: the largest whole number where that is 2 or more, and where only
+  // 1 would fit, the largest scale that fits, so that a laptop's page is filled; ?scale=integer
+  // keeps whole numbers whenever one fits.
+  var view = document.getElementById('view') || document.body;
+  var wholeOnly = new URLSearchParams(location.search).get('scale') === 'integer';
   function fit() {
     if (!canvas) return;
     var ratio = window.devicePixelRatio || 1;
-    var scale = Math.floor(Math.min(innerWidth * ratio / canvas.width, innerHeight * ratio / canvas.height));
-    if (scale < 1) scale = Math.min(innerWidth * ratio / canvas.width, innerHeight * ratio / canvas.height);
-    canvas.style.width = (canvas.width * scale / ratio) + 'px';
-    canvas.style.height = (canvas.height * scale / ratio) + 'px';
+    var fits = Math.min(view.clientWidth * ratio / canvas.width, view.clientHeight * ratio / canvas.height);
+    var whole = Math.floor(fits);
+    var scale = whole >= 2 || (wholeOnly && whole >= 1) ? whole : fits;
+    canvas.style.width = (Math.floor(canvas.width * scale) / ratio) + 'px';
+    canvas.style.height = (Math.floor(canvas.height * scale) / ratio) + 'px';
   }
 
   // The key's place on the keyboard goes to the game as it is; the game's side knows what it means.
@@ -76,9 +81,11 @@ var PlomekPage = (function () {
     document.addEventListener('visibilitychange', updateActive);
     window.addEventListener('focus', updateActive);
     window.addEventListener('blur', updateActive);
-    window.addEventListener('resize', fit);
+    // Resizing, turning the phone and the controls coming or going all re-lay the picture.
+    if (window.ResizeObserver) new ResizeObserver(fit).observe(view);
+    else window.addEventListener('resize', fit);
     document.addEventListener('pointerdown', function (e) {
-      if (opened && !ended && !(e.target.closest && e.target.closest('button, dialog'))) {
+      if (opened && !ended && !(e.target.closest && e.target.closest('button, dialog, details, a'))) {
         e.preventDefault();
         canvas.focus();
       }
@@ -173,16 +180,24 @@ var PlomekPage = (function () {
     return new Promise(function (resolve) { wakeEvent = resolve; });
   };
 
+  // Behind the message box the game is not paused but waiting for it: before its first frame that is
+  // a start that failed, and the box says why.
+  function behindMessage() {
+    return page.frames > 0 ? '' : 'plomek could not start.';
+  }
+
   page.message = function (text, caption) {
     page.messages.push(caption + ': ' + text);
     var dialog = document.getElementById('message');
     if (!dialog || !dialog.showModal) return Promise.resolve();
     dialog.querySelector('h1').textContent = caption;
     dialog.querySelector('p').textContent = text;
+    showing = true;
     return new Promise(function (resolve) {
-      dialog.addEventListener('close', function () { resolve(); }, { once: true });
+      dialog.addEventListener('close', function () { showing = false; resolve(); }, { once: true });
       dialog.showModal();
       dialog.querySelector('button').focus();
+      if (!active && !ended) say(behindMessage());
     });
   };
 

@@ -307,6 +307,48 @@ TEST(MkartIcons, EverySizeIsAnRgbaPngOfThatSize)
     }
 }
 
+TEST(MkartIcons, TheWebPagesIconsAreTheTileAtItsSizesAndAMaskableOne)
+{
+    char dir[] = "/tmp/plomek_mkart_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string tool = PLOMEK_MKART;
+    const int status = std::system((tool + " --web-icons " + dir).c_str());
+    const Png small = ReadPng(std::string(dir) + "/icon-192.png");
+    const Png large = ReadPng(std::string(dir) + "/icon-512.png");
+    const Png mask = ReadPng(std::string(dir) + "/icon-maskable.png");
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(status, 0) << tool;
+
+    const struct { const Png& png; int size; bool maskable; } cases[] = {
+        {small, 192, false}, {large, 512, false}, {mask, 512, true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.png.ok) << c.size;
+        EXPECT_EQ(c.png.width, c.size);
+        EXPECT_EQ(c.png.height, c.size);
+        EXPECT_EQ(c.png.colourType, 6);
+        const int s = c.size;
+        // A plain icon shows the page through its rounded corners; a maskable one is opaque to
+        // the edges, since a launcher may cut it to any shape.
+        for (const auto& [x, y] : {std::pair{0, 0}, {s - 1, 0}, {0, s - 1}, {s - 1, s - 1}, {s / 2, 0}})
+            EXPECT_EQ(PngAt(c.png, x, y)[3], c.maskable ? 255 : (x == s / 2 ? 255 : 0)) << s << " at " << x << "," << y;
+        // The amber block is in the middle, and on a maskable icon everything but the blue
+        // background lies inside the circle of two fifths of the side that every mask keeps.
+        const auto block = PngAt(c.png, s / 2, c.maskable ? s / 2 + s * 9 / 16 / 32 : 17 * s / 32);
+        EXPECT_GT(block[0], 200) << s;
+        EXPECT_LT(block[2], 100) << s;
+        if (!c.maskable) continue;
+        const auto edge = PngAt(c.png, 0, 0);
+        int outside = 0;
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x) {
+                const int dx = 2 * x + 1 - s, dy = 2 * y + 1 - s;  // doubled, from the middle
+                if (dx * dx + dy * dy <= (4 * s / 5) * (4 * s / 5)) continue;
+                if (PngAt(c.png, x, y) != edge) ++outside;
+            }
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 TEST(MkartIcons, The32PixelOneIsTheWindowsIcon)
 {
     const Png p = ReadPng(kIconDir + "/plomek-32.png");

@@ -117,6 +117,10 @@ struct Image {
 };
 constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
 Image DrawIcon(int size);
+// The web page's icons: the same tile at 192 and 512, and a maskable 512 that is opaque to the
+// edges with the tile in the middle, for launchers that cut icons to their own shape.
+constexpr int kWebIconSizes[] = {192, 512};
+Image DrawMaskableIcon(int size);
 std::vector<uint8_t> EncodePng(const Image& image);
 // Not shipped: a playing frame put together the way the game does it, for the gallery.
 Canvas DrawMockFrame(const Colours& c);

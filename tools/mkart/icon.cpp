@@ -120,6 +120,27 @@ Image DrawIcon(int size)
     return img;
 }
 
+Image DrawMaskableIcon(int size)
+{
+    // The tile's corners stay inside the middle circle (two fifths of the side in radius) that
+    // every launcher's mask keeps; the rest is the tile's deepest blue, to the edges.
+    const int tile = size * 9 / 16;
+    const Image inner = DrawIcon(tile);
+    const Rgb deep = kIconColours[kDeep];
+    Image img{size, size, std::vector<Rgba>(static_cast<size_t>(size) * static_cast<size_t>(size), {deep.r, deep.g, deep.b, 255})};
+    const int at = (size - tile) / 2;
+    for (int y = 0; y < tile; y++)
+        for (int x = 0; x < tile; x++) {
+            const Rgba& s = inner.pixels[static_cast<size_t>(y * tile + x)];
+            Rgba& d = img.pixels[static_cast<size_t>((at + y) * size + at + x)];
+            auto over = [&](uint8_t top, uint8_t under) {
+                return static_cast<uint8_t>((top * s.a + under * (255 - s.a) + 127) / 255);
+            };
+            d = {over(s.r, d.r), over(s.g, d.g), over(s.b, d.b), 255};
+        }
+    return img;
+}
+
 std::vector<uint8_t> EncodeIcon()
 {
     // A rounded navy tile: a T piece of amber blocks rising under an arrow, like the game.
