@@ -71,7 +71,8 @@ TEST(EventQueue, AFloodNeverLosesAReleaseOrAClose)
         EXPECT_TRUE(closed);
         EXPECT_TRUE(activated) << "the one activation is what the game must know";
         for (int vk = 1; vk < 256; ++vk) {
-            if (vk != VK_SPACE) EXPECT_FALSE(down[static_cast<size_t>(vk)]) << "key " << vk << " left held";
+            if (vk == VK_SPACE) continue;
+            EXPECT_FALSE(down[static_cast<size_t>(vk)]) << "key " << vk << " left held";
         }
     }
 }
