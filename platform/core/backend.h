@@ -53,6 +53,10 @@ void     WaitEvent();              // sleeps until an event comes; no processor 
 uint32_t Ticks();                  // milliseconds; wraps at 2^32
 void     ShowMessage(std::string_view text, std::string_view caption);  // modal
 
+// Files the program keeps (scores, settings) were written, renamed or removed; a backend whose
+// storage must be told so (the browser's) saves them now.
+void FilesChanged();
+
 // Sound: one output, asked for when the program plays its first sound. The core has checked a
 // sound before it comes here; `Frame` reads it the same way for every backend.
 struct Pcm {

@@ -421,4 +421,6 @@ void StopPcm() { ++S().soundStops; }
 
 void Shutdown() {}
 
+void FilesChanged() {}
+
 }  // namespace plat::backend

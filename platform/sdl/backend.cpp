@@ -295,6 +295,9 @@ void ShowMessage(std::string_view text, std::string_view caption)
 
 // Everything SDL holds is given back here, while the display is still there, and never from the
 // destructor of a global: after a lost display that would call into a dead connection.
+// Files on a disk need no word from us.
+void FilesChanged() {}
+
 void Shutdown()
 {
     sdl::CloseAudio();
