@@ -47,17 +47,21 @@ windows: build
 	@test -f build-win/CMakeCache.txt || cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DPLOMEK_ICON_DIR=$(abspath $(BUILD)/data) >/dev/null
 	@cmake --build build-win -j $(JOBS) -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]' || true; }
-	@mkdir -p build-win/data && cp $(BUILD)/data/*.bmp build-win/data/
+	@mkdir -p build-win/data && cp $(BUILD)/data/*.bmp $(BUILD)/data/*.wav build-win/data/
 	@echo "build-win/plomek.exe is ready; run it from build-win/data"
 
-# A Debian package of the game, build/plomek_<version>_amd64.deb (scripts/smoke-deb checks it).
-# It is laid out as Debian lays out games, whatever this build folder's install paths were before.
+# A Debian package of the game, build-deb/plomek_<version>_amd64.deb (scripts/smoke-deb checks it),
+# built as Debian builds its packages: dpkg-buildflags' flags with all of its hardening (fortified
+# functions, stack protector, read-only relocations bound at start, PIE), and no tests.
+DEB_BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 deb: SETUP_GROUPS = deb
-deb: setup $(BUILD)/CMakeCache.txt
-	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_BINDIR:PATH=games -DCMAKE_INSTALL_DATADIR:PATH=share/games >/dev/null
-	@$(MAKE) --no-print-directory build
-	@cd $(BUILD) && cpack -G DEB 2>&1 | { grep -E 'package: |[Ee]rror|[Ww]arning' || true; }
-	@ls $(BUILD)/plomek_*_amd64.deb >/dev/null
+deb: setup
+	@test -f build-deb/CMakeCache.txt || cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=None -DPLOMEK_TESTS=OFF \
+	    -DCMAKE_CXX_FLAGS="$$($(DEB_BUILDFLAGS) CPPFLAGS) $$($(DEB_BUILDFLAGS) CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_BUILDFLAGS) LDFLAGS)" -DCMAKE_POSITION_INDEPENDENT_CODE=ON >/dev/null
+	@cmake --build build-deb -j $(JOBS) -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true; }
+	@cd build-deb && cpack -G DEB 2>&1 | { grep -E 'package: |[Ee]rror|[Ww]arning' || true; }
+	@ls build-deb/plomek_*_amd64.deb >/dev/null
 
 # The same game in a web page, built with emscripten into build-web/ (index.html and what it loads).
 # Emscripten's JavaScript optimiser finds Debian's acorn through NODE_PATH.

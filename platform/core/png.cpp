@@ -1,7 +1,8 @@
-// PNG encoding: signature, IHDR, one IDAT of stored deflate blocks, IEND.
+// PNG encoding: signature, IHDR, one IDAT compressed by zlib, IEND.
 #include "core/png.h"
 
-#include <algorithm>
+#include <zlib.h>
+
 #include <array>
 
 namespace plat::png {
@@ -68,20 +69,11 @@ std::vector<uint8_t> Encode(int width, int height, int channels, std::span<const
         raw.insert(raw.end(), row.begin(), row.end());
     }
 
-    std::vector<uint8_t> z = {0x78, 0x01};
-    size_t at = 0;
-    do {
-        const size_t n = std::min<size_t>(raw.size() - at, 65535);
-        z.push_back(at + n == raw.size() ? 1 : 0);
-        z.push_back(static_cast<uint8_t>(n));
-        z.push_back(static_cast<uint8_t>(n >> 8));
-        z.push_back(static_cast<uint8_t>(~n));
-        z.push_back(static_cast<uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
-    } while (at < raw.size());
-    PutBe32(z, Adler32(raw));
+    uLongf zSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> z(zSize);
+    if (compress2(z.data(), &zSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    z.resize(zSize);
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> ihdr;

@@ -1,5 +1,5 @@
-// PNG files of 8-bit RGB or RGBA pixels, for captured frames and the desktop's icons: the image in
-// stored deflate blocks, which every reader takes and which needs no compression library.
+// PNG files of 8-bit RGB or RGBA pixels, for captured frames and the desktop's icons, compressed by
+// zlib. Not part of the game: the programs that write pictures link it on its own.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdio>
@@ -242,18 +243,38 @@ TEST_F(Headless, SavedFramesArePngFiles)
     const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
     std::remove(path.c_str());
 
-    // Signature, IHDR with 640 x 480 truecolour; the image data needs several stored blocks.
+    // Signature, IHDR with 640 x 480 truecolour, then one IDAT.
     const uint8_t head[] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                             0, 0, 2, 0x80, 0, 0, 1, 0xE0, 8, 2};
-    ASSERT_GT(file.size(), sizeof head);
+    ASSERT_GT(file.size(), sizeof head + 8 + 12);
     EXPECT_TRUE(std::equal(std::begin(head), std::end(head), file.begin()));
-    const size_t raw = 480 * (1 + 640 * 3), blocks = (raw + 65534) / 65535;
-    EXPECT_EQ(file.size(), 8 + 25 + (12 + 2 + 5 * blocks + raw + 4) + 12);
-    // The first pixel of the first row, after the zlib header, block header and filter byte.
-    const size_t firstPixel = 8 + 25 + 8 + 2 + 5 + 1;
-    EXPECT_EQ(file[firstPixel], 255);
-    EXPECT_EQ(file[firstPixel + 1], 0);
-    EXPECT_EQ(file[firstPixel + 2], 0);
+    const size_t idat = 8 + 25;
+    const size_t idatSize = size_t{file[idat]} << 24 | size_t{file[idat + 1]} << 16 |
+                            size_t{file[idat + 2]} << 8 | file[idat + 3];
+    ASSERT_TRUE(std::equal(file.begin() + idat + 4, file.begin() + idat + 8, "IDAT"));
+    ASSERT_EQ(file.size(), idat + 12 + idatSize + 12);
+    const size_t raw = 480 * (1 + 640 * 3);
+    EXPECT_LT(idatSize, raw / 50);  // one colour compresses to next to nothing
+
+    // Every row inflates to filter 0 and red pixels; the checksums hold.
+    std::vector<uint8_t> rows(raw + 1);
+    uLongf got = rows.size();
+    ASSERT_EQ(uncompress(rows.data(), &got, file.data() + idat + 8, static_cast<uLong>(idatSize)), Z_OK);
+    ASSERT_EQ(got, raw);
+    for (size_t y = 0; y < 480; ++y) {
+        const uint8_t* row = rows.data() + y * (1 + 640 * 3);
+        ASSERT_EQ(row[0], 0) << y;
+        for (size_t x = 0; x < 640; ++x)
+            ASSERT_TRUE(row[1 + 3 * x] == 255 && row[2 + 3 * x] == 0 && row[3 + 3 * x] == 0) << x << "," << y;
+    }
+    const auto crcOf = [&](size_t chunk, size_t size) {
+        const size_t at = chunk + 8 + size;
+        const uint32_t stored = uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 |
+                                uint32_t{file[at + 2]} << 8 | file[at + 3];
+        return std::pair(plat::png::Crc32(std::span(file).subspan(chunk + 4, 4 + size)), stored);
+    };
+    for (const auto& [computed, stored] : {crcOf(8, 13), crcOf(idat, idatSize), crcOf(idat + 12 + idatSize, 0)})
+        EXPECT_EQ(computed, stored);
 }
 
 TEST_F(Headless, ResetForgetsEverything)

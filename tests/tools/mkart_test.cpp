@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -234,7 +235,7 @@ uint32_t Be32(const std::vector<uint8_t>& b, size_t at)
     return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 
-// Reads what the art program writes: one IDAT of stored deflate blocks, rows without filters.
+// Reads what the art program writes: zlib-compressed rows without filters.
 Png ReadPng(const std::string& path)
 {
     Png png;
@@ -255,18 +256,13 @@ Png ReadPng(const std::string& path)
         }
         at += 12 + n;
     }
-    std::vector<uint8_t> raw;
-    for (size_t at = 2; at + 5 <= z.size();) {
-        const bool last = z[at] & 1;
-        if ((z[at] >> 1) != 0) return png;  // only stored blocks are expected
-        const size_t n = z[at + 1] | size_t{z[at + 2]} << 8;
-        if (at + 5 + n > z.size()) return png;
-        raw.insert(raw.end(), z.begin() + static_cast<std::ptrdiff_t>(at + 5), z.begin() + static_cast<std::ptrdiff_t>(at + 5 + n));
-        at += 5 + n;
-        if (last) break;
-    }
+    if (png.width <= 0 || png.height <= 0) return png;
     const size_t row = 1 + 4 * static_cast<size_t>(png.width);
-    if (png.width <= 0 || raw.size() != row * static_cast<size_t>(png.height)) return png;
+    std::vector<uint8_t> raw(row * static_cast<size_t>(png.height) + 1);
+    uLongf got = raw.size();
+    if (uncompress(raw.data(), &got, z.data(), static_cast<uLong>(z.size())) != Z_OK) return png;
+    raw.resize(got);
+    if (raw.size() != row * static_cast<size_t>(png.height)) return png;
     for (int y = 0; y < png.height; ++y) {
         if (raw[static_cast<size_t>(y) * row] != 0) return png;
         png.rgba.insert(png.rgba.end(), raw.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row + 1),
@@ -287,8 +283,11 @@ const std::string kIconDir = kDataDir + "/../icons";
 TEST(MkartIcons, EverySizeIsAnRgbaPngOfThatSize)
 {
     for (const int size : {16, 32, 48, 64, 128, 256}) {
-        const Png p = ReadPng(kIconDir + "/plomek-" + std::to_string(size) + ".png");
+        const std::string path = kIconDir + "/plomek-" + std::to_string(size) + ".png";
+        const Png p = ReadPng(path);
         ASSERT_TRUE(p.ok) << size;
+        // Compressed: a quarter of the raw pixels at most (the 256 one is some 1 % of them).
+        EXPECT_LT(std::filesystem::file_size(path), static_cast<uintmax_t>(size * size)) << size;
         EXPECT_EQ(p.width, size);
         EXPECT_EQ(p.height, size);
         EXPECT_EQ(p.colourType, 6) << size;
