@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/options.h"
 #include "core/testing.h"
 #include "support/fresh_start.h"
 
@@ -226,4 +227,40 @@ TEST(Files, CallsReportFailuresWithWindowsCodes)
     EXPECT_EQ(CreateFileA(f.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(Profile, TheWindowChoiceIsKeptAndTheCommandLineWins)
+{
+    Scratch s;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = config ? config : "";
+    setenv("XDG_CONFIG_HOME", s.Path("config").c_str(), 1);
+    unsetenv("PLOMEK_WINDOWED");
+
+    plat::DisplayOptions none;
+    plat::ApplySavedWindowChoice(none);
+    EXPECT_FALSE(none.windowed.has_value()) << "nothing saved, nothing said";
+
+    plat::RememberWindowed(true);  // the player's Alt+Enter
+    EXPECT_EQ(s.Read("config/plomek/settings.ini"), "[display]\nwindow=1\n");
+    struct Case { std::optional<bool> commandLine; const char* env; std::optional<bool> want; };
+    const Case kCases[] = {
+        {std::nullopt, nullptr, true},   // the saved choice
+        {false, nullptr, false},         // --fullscreen wins
+        {std::nullopt, "0", std::nullopt},  // so does PLOMEK_WINDOWED, read where it always was
+    };
+    for (const auto& c : kCases) {
+        if (c.env) setenv("PLOMEK_WINDOWED", c.env, 1);
+        else unsetenv("PLOMEK_WINDOWED");
+        plat::DisplayOptions d;
+        d.windowed = c.commandLine;
+        plat::ApplySavedWindowChoice(d);
+        EXPECT_EQ(d.windowed, c.want);
+    }
+    unsetenv("PLOMEK_WINDOWED");
+    plat::RememberWindowed(false);
+    plat::DisplayOptions d;
+    plat::ApplySavedWindowChoice(d);
+    EXPECT_EQ(d.windowed, std::optional<bool>(false));
+    if (config) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
 }
