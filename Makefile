@@ -47,7 +47,7 @@ windows: build
 	@test -f build-win/CMakeCache.txt || cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DPLOMEK_ICON_DIR=$(abspath $(BUILD)/data) >/dev/null
 	@cmake --build build-win -j $(JOBS) -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]' || true; }
-	@mkdir -p build-win/data && cp $(BUILD)/data/*.bmp build-win/data/
+	@mkdir -p build-win/data && cp $(BUILD)/data/*.bmp $(BUILD)/data/*.wav build-win/data/
 	@echo "build-win/plomek.exe is ready; run it from build-win/data"
 
 # A Debian package of the game, build-deb/plomek_<version>_amd64.deb (scripts/smoke-deb checks it),

@@ -54,6 +54,41 @@ void     WaitEvent();              // sleeps until an event comes; no processor 
 uint32_t Ticks();                  // milliseconds; wraps at 2^32
 void     ShowMessage(std::string_view text, std::string_view caption);  // modal
 
+// Files the program keeps (scores, settings) were written, renamed or removed; a backend whose
+// storage must be told so (the browser's) saves them now.
+void FilesChanged();
+
+// Sound: one output, asked for when the program plays its first sound. The core has checked a
+// sound before it comes here; `Frame` reads it the same way for every backend.
+struct Pcm {
+    std::span<const uint8_t> bytes;  // whole frames, little-endian; read only within PlayPcm
+    int rate = 0;                    // frames a second, 8000 to 48000
+    int bits = 0;                    // 8 (unsigned) or 16 (signed)
+    int channels = 0;                // 1 or 2
+
+    size_t Frames() const { return bytes.size() / static_cast<size_t>(bits / 8 * channels); }
+    // Frame i as one 16-bit sample: both channels of a stereo frame count alike.
+    int Frame(size_t i) const
+    {
+        const size_t width = static_cast<size_t>(bits / 8);
+        int sum = 0;
+        for (size_t c = 0; c < static_cast<size_t>(channels); ++c) {
+            const size_t at = (i * static_cast<size_t>(channels) + c) * width;
+            sum += bits == 8 ? (bytes[at] - 128) * 256 : static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8);
+        }
+        return sum / channels;
+    }
+};
+
+// Asks for an output and returns at once, without waiting for a device: it may come a moment
+// later or never. Until then sounds are kept or dropped, never waited for.
+void OpenAudio();
+// Starts `pcm` now in place of what plays (which fades out quickly); copies what it needs, so the
+// bytes are free again when it returns. False, with why, once the output is known to be missing
+// or to have failed: the core then asks no more.
+bool PlayPcm(const Pcm& pcm, std::string& whyNot);
+void StopPcm();  // what plays fades out
+
 // The orderly end, once the game has returned: the backend lets go of the display and its library.
 void Shutdown();
 

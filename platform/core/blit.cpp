@@ -5,6 +5,7 @@
 #include "core/ddraw_objects.h"
 #include "core/pixels.h"
 
+#include <array>
 #include <cstring>
 
 namespace plat::ddraw {
@@ -26,8 +27,18 @@ HRESULT CopyRect(Surface& dst, const Box& dstBox, const Box& clip, const Surface
         const int64_t sy = srcBox.top + (clip.top - dstBox.top);
         const size_t rowBytes = static_cast<size_t>(cols * bpp);
         const bool same = &dst == &src;
+        // Whole rows copied as they are keep their tags; a part written over a row mixes in where.
+        const bool coversRow = clip.left == 0 && cols == dst.width_;
+        const bool wholeRows = coversRow && sx == 0 && src.width_ == dst.width_;
+        const std::array<int64_t, 4> how{1, clip.left, cols, sx};
+        auto tag = [&](int64_t r) {
+            RowTag& t = dst.tags_[static_cast<size_t>(clip.top + r)];
+            const RowTag from = src.tags_[static_cast<size_t>(sy + r)];
+            t = wholeRows ? from : DerivedTag(coversRow ? 0 : t, from, how);
+        };
         if (!same && dst.pitch_ == src.pitch_ && clip.left == 0 && sx == 0 && rowBytes == size_t(dst.pitch_)) {
             std::memcpy(dbase + clip.top * dst.pitch_, sbase + sy * src.pitch_, rowBytes * static_cast<size_t>(rows));
+            for (int64_t r = 0; r < rows; ++r) tag(r);
             return DD_OK;
         }
         // Within one surface, rows go bottom-up when the copy moves down, so none is read after it was written.
@@ -36,14 +47,19 @@ HRESULT CopyRect(Surface& dst, const Box& dstBox, const Box& clip, const Surface
             const int64_t r = upward ? rows - 1 - i : i;
             std::memmove(dbase + (clip.top + r) * dst.pitch_ + clip.left * bpp,
                          sbase + (sy + r) * src.pitch_ + sx * bpp, rowBytes);
+            tag(r);
         }
         return DD_OK;
     }
 
     // Destination pixel X takes source pixel left + NearestSource(X - dstLeft, sw, dw).
     const int64_t x0 = clip.left - dstBox.left;
+    const bool wholeRow = clip.left == 0 && cols == dst.width_;
+    const std::array<int64_t, 7> how{2, clip.left, cols, srcBox.left, x0, sw, dw};
     for (int64_t y = clip.top; y < clip.bottom; ++y) {
         const int64_t sy = srcBox.top + NearestSource(y - dstBox.top, sh, dh);
+        RowTag& t = dst.tags_[static_cast<size_t>(y)];
+        t = DerivedTag(wholeRow ? 0 : t, src.tags_[static_cast<size_t>(sy)], how);
         const uint8_t* srow = sbase + sy * src.pitch_ + srcBox.left * bpp;
         uint8_t* drow = dbase + y * dst.pitch_ + clip.left * bpp;
         NearestSteps column(x0, sw, dw);

@@ -5,6 +5,7 @@
 #include <ddraw.h>
 
 #include "core/backend.h"
+#include "core/damage.h"
 #include "core/pixels.h"
 #include "core/testing.h"
 
@@ -99,7 +100,8 @@ public:
     Surface(DirectDraw& owner, Kind kind, std::string name, int width, int height, int bits)
         : owner_(owner), kind_(kind), name_(std::move(name)), width_(width), height_(height), bits_(bits),
           pitch_(((width * (bits / 8)) + 3) & ~3),
-          pixels_(static_cast<size_t>(pitch_) * static_cast<size_t>(height))
+          pixels_(static_cast<size_t>(pitch_) * static_cast<size_t>(height)),
+          tags_(static_cast<size_t>(height), FreshTag())  // rows of zeros, all alike
     {
     }
 
@@ -138,16 +140,25 @@ public:
 private:
     bool Busy() const { return locked_ || dc_ != nullptr; }
     void FillDesc(DDSURFACEDESC2& desc) const;
-    void Clear() { std::fill(pixels_.begin(), pixels_.end(), uint8_t{0}); }
+    void Clear()
+    {
+        std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
+        std::fill(tags_.begin(), tags_.end(), FreshTag());
+    }
+    // Rows [top, bottom) were written in ways not known here (through a lock or a DC).
+    void Rewritten(int top, int bottom);
+    void CloseDC();
 
     DirectDraw& owner_;
     Kind kind_;
     std::string name_;
     int width_, height_, bits_, pitch_;
     std::vector<uint8_t> pixels_;
+    std::vector<RowTag> tags_;  // one per row: what the row holds (core/damage.h)
     ULONG refs_ = 1;
     bool lost_ = false;
     bool locked_ = false;
+    int lockTop_ = 0, lockBottom_ = 0;
     HDC dc_ = nullptr;
     Palette* palette_ = nullptr;
     Clipper* clipper_ = nullptr;

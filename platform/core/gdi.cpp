@@ -9,6 +9,7 @@
 #include "core/pixels.h"
 #include "core/testing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -228,6 +229,14 @@ void PutValue(const Canvas& c, int x, int y, uint32_t value)
     WritePixel(c.Row(y), x, c.bpp, value);
 }
 
+void NoteDrawn(HDC dc, int top, int bottom)
+{
+    Slot* slot = Find(Raw(dc), Kind::SurfaceDC);
+    if (slot == nullptr || top >= bottom) return;
+    backend::Rows& d = slot->dc.drawn;
+    d = d.Empty() ? backend::Rows{top, bottom} : backend::Rows{std::min(d.top, top), std::max(d.bottom, bottom)};
+}
+
 }  // namespace gdi
 
 using namespace gdi;
@@ -241,9 +250,13 @@ HDC OpenSurfaceDC(const PixelView& view)
     return NewDC(Kind::SurfaceDC, dc);
 }
 
-void CloseSurfaceDC(HDC dc)
+backend::Rows CloseSurfaceDC(HDC dc)
 {
-    if (Find(Raw(dc), Kind::SurfaceDC) != nullptr) Release(Raw(dc));
+    Slot* slot = Find(Raw(dc), Kind::SurfaceDC);
+    if (slot == nullptr) return {};
+    const backend::Rows drawn = slot->dc.drawn;
+    Release(Raw(dc));
+    return drawn;
 }
 
 }  // namespace plat
@@ -368,5 +381,6 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color)
     auto c = CanvasOf(hdc);
     if (!c || !c->Inside(x, y)) return CLR_INVALID;
     PutValue(*c, x, y, ValueFor(*c, RgbOf(color & 0x00FFFFFFu)));
+    NoteDrawn(hdc, y, y + 1);
     return ColorRefOf(ColourAt(*c, x, y));
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "core/backend.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,10 +21,10 @@ struct PixelView {
     int bitsPerPixel = 8;   // 8 (palette indices) or 32 (0x00RRGGBB)
 };
 
-// A device context whose drawing lands in `view` until CloseSurfaceDC. 8-bit pixels are matched
-// against the display palette.
-HDC  OpenSurfaceDC(const PixelView& view);
-void CloseSurfaceDC(HDC dc);
+// A device context whose drawing lands in `view` until CloseSurfaceDC, which says which rows it
+// drew on. 8-bit pixels are matched against the display palette.
+HDC           OpenSurfaceDC(const PixelView& view);
+backend::Rows CloseSurfaceDC(HDC dc);
 
 namespace gdi {
 
@@ -48,6 +50,7 @@ struct DcObject {
     COLORREF background = RGB(255, 255, 255);
     COLORREF text = RGB(0, 0, 0);
     int bkMode = OPAQUE;
+    backend::Rows drawn;       // surface DC: the rows drawn on so far
 };
 
 // The device context behind a handle, or null; where its pixels are, or nothing (no bitmap).
@@ -61,6 +64,10 @@ uint32_t ColourAt(const Canvas& c, int x, int y);
 // The value that stands for `rgb` in a canvas: an index for indexed ones, the colour otherwise.
 uint32_t ValueFor(const Canvas& c, uint32_t rgb);
 void     PutValue(const Canvas& c, int x, int y, uint32_t value);
+
+// Every call that draws on a device context says which rows it may have written, so that a
+// surface learns of them when its DC comes back.
+void NoteDrawn(HDC dc, int top, int bottom);
 
 }  // namespace gdi
 }  // namespace plat

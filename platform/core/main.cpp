@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     plat::Options options = plat::ParseOptions(std::span<const char* const>(argv, static_cast<size_t>(argc)));
     if (const auto exitCode = plat::AnswerOptions(options, stdout, stderr)) return *exitCode;
     plat::LaunchDisplayOptions() = options.display;
+    plat::LaunchSoundOptions() = options.sound;
     std::string commandLine = std::move(options.commandLine);
     const int code = WinMain(GetModuleHandleA(NULL), NULL, commandLine.data(), SW_SHOWDEFAULT);
     plat::backend::Shutdown();

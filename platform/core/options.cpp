@@ -16,11 +16,13 @@ constexpr char kUsage[] =
     "  --windowed     start in a window (as PLOMEK_WINDOWED=1 does)\n"
     "  --fullscreen   start full screen, even with PLOMEK_WINDOWED=1\n"
     "  --no-vsync     show frames without waiting for the display (as PLOMEK_NO_VSYNC=1 does)\n"
+    "  --mute         play no sound this time, whatever M says (as PLOMEK_MUTE=1 does)\n"
     "  -h, --help     show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
     "Keys: Left/Right move, Up pushes the piece up, Space and A turn it, R starts a new game,\n"
-    "Esc quits, J/K slow down/speed up the key repeat, Alt+Enter full screen or window.\n"
+    "Esc quits, J/K slow down/speed up the key repeat, M turns the sound off and on,\n"
+    "Alt+Enter full screen or window.\n"
     "A gamepad plays too: d-pad or left stick, A and B turn, Start is R, Back is Esc.\n"
     "\n"
     "The game reads back.bmp, block.bmp, gameover.bmp and clear.bmp from the folder it starts in;\n"
@@ -65,6 +67,8 @@ Options ParseOptions(std::span<const char* const> argv)
             o.display.windowed = false;
         } else if (a == "--no-vsync") {
             o.display.noVsync = true;
+        } else if (a == "--mute") {
+            o.sound.mute = true;
         } else {
             // The first that ends the program decides; nothing after it is looked at.
             if (a == "--help" || a == "-h") {
@@ -103,6 +107,12 @@ std::optional<int> AnswerOptions(const Options& options, std::FILE* out, std::FI
 DisplayOptions& LaunchDisplayOptions()
 {
     static DisplayOptions options;
+    return options;
+}
+
+SoundOptions& LaunchSoundOptions()
+{
+    static SoundOptions options;
     return options;
 }
 

@@ -14,10 +14,15 @@ struct DisplayOptions {
     bool noVsync = false;          // --no-vsync; else PLOMEK_NO_VSYNC
 };
 
+struct SoundOptions {
+    bool mute = false;  // --mute; else PLOMEK_MUTE
+};
+
 struct Options {
     enum class Action { Run, Help, Version, Unknown };
     Action         action = Action::Run;
     DisplayOptions display;
+    SoundOptions   sound;
     std::string    unknown;      // the option not understood, for Action::Unknown
     std::string    commandLine;  // what is left, for WinMain
 };
@@ -30,5 +35,7 @@ std::optional<int> AnswerOptions(const Options& options, std::FILE* out, std::FI
 
 // Set once by main, read by the backend when it opens its window.
 DisplayOptions& LaunchDisplayOptions();
+// Set once by main, read by the core at the first sound.
+SoundOptions& LaunchSoundOptions();
 
 }  // namespace plat

@@ -75,6 +75,7 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     a.dstY0 = static_cast<int>(std::clamp<int64_t>(a.y, 0, dst->height));
     a.dstY1 = static_cast<int>(std::clamp<int64_t>(a.y + a.h, 0, dst->height));
     if (a.dstX0 >= a.dstX1 || a.dstY0 >= a.dstY1) return TRUE;
+    NoteDrawn(hdcDest, a.dstY0, a.dstY1);
 
     static std::vector<int> columns;  // grown only
     if (columns.size() < static_cast<size_t>(a.dstX1 - a.dstX0)) columns.resize(static_cast<size_t>(a.dstX1 - a.dstX0));

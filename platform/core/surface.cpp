@@ -8,9 +8,37 @@
 #include "core/ddraw_objects.h"
 #include "core/gdi.h"
 
+#include <cstring>
 #include <utility>
 
 namespace plat::ddraw {
+
+void Surface::Rewritten(int top, int bottom)
+{
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height_);
+    // The surface this one flips with holds the frame shown last, or the one before: where a row
+    // came out as it is there, it takes that row's tag and counts as unchanged.
+    Surface* partner = kind_ == Kind::Primary ? back_ : kind_ == Kind::BackBuffer ? owner_.Primary() : nullptr;
+    if (partner && (partner->width_ != width_ || partner->height_ != height_ || partner->bits_ != bits_ ||
+                    partner->Back() != (kind_ == Kind::Primary ? nullptr : this)))
+        partner = nullptr;
+    const size_t rowBytes = static_cast<size_t>(width_) * static_cast<size_t>(bits_ / 8);
+    for (int y = top; y < bottom; ++y) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(pitch_);
+        const size_t i = static_cast<size_t>(y);
+        if (partner && std::memcmp(pixels_.data() + at, partner->pixels_.data() + at, rowBytes) == 0)
+            tags_[i] = partner->tags_[i];
+        else
+            tags_[i] = FreshTag();
+    }
+}
+
+void Surface::CloseDC()
+{
+    const backend::Rows drawn = plat::CloseSurfaceDC(std::exchange(dc_, nullptr));
+    Rewritten(drawn.top, drawn.bottom);
+}
 
 HRESULT Surface::QueryInterface(REFIID riid, LPVOID FAR* ppvObj)
 {
@@ -108,8 +136,12 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFl
     if (lost_ || back_->lost_) return DDERR_SURFACELOST;
     if (Busy() || back_->Busy()) return DDERR_SURFACEBUSY;
     pixels_.swap(back_->pixels_);
+    tags_.swap(back_->tags_);
     const Palette256& shown = palette_ ? palette_->Entries() : kDefaultPalette;
-    backend::Present(pixels_, pitch_, width_, height_, shown, ChangedRows(pixels_, pitch_, width_, height_, shown));
+    const int rowBytes = width_ * (bits_ / 8);
+    const backend::Rows changed = TrackedRows({pixels_, pitch_, rowBytes, tags_},
+                                              {back_->pixels_, back_->pitch_, rowBytes, back_->tags_}, shown);
+    backend::Present(pixels_, pitch_, width_, height_, shown, changed);
     return DD_OK;
 }
 
@@ -125,6 +157,8 @@ HRESULT Surface::Lock(LPRECT lpDestRect, LPDDSURFACEDESC2 desc, DWORD, HANDLE)
     desc->dwFlags |= DDSD_LPSURFACE;
     desc->lpSurface = pixels_.data() + box.top * pitch_ + box.left * (bits_ / 8);
     locked_ = true;
+    lockTop_ = static_cast<int>(box.top);
+    lockBottom_ = static_cast<int>(box.bottom);
     return DD_OK;
 }
 
@@ -132,6 +166,7 @@ HRESULT Surface::Unlock(LPRECT)
 {
     // Even an Unlock made to fail lets go: a lock kept would leave the surface busy for good.
     const bool wasLocked = std::exchange(locked_, false);
+    if (wasLocked) Rewritten(lockTop_, lockBottom_);
     if (auto hr = Fault("Unlock", name_)) return *hr;
     return wasLocked ? DD_OK : DDERR_NOTLOCKED;
 }
@@ -163,10 +198,7 @@ HRESULT Surface::ReleaseDC(HDC hDC)
 {
     // Even a release made to fail lets go of the caller's DC, or the surface would stay busy for good.
     const bool released = dc_ && hDC == dc_;
-    if (released) {
-        plat::CloseSurfaceDC(dc_);
-        dc_ = nullptr;
-    }
+    if (released) CloseDC();
     if (auto hr = Fault("ReleaseDC", name_)) return *hr;
     if (released) return DD_OK;
     return dc_ ? DDERR_INVALIDPARAMS : DDERR_NODC;
@@ -179,8 +211,8 @@ HRESULT Surface::Restore()
     // A DC or lock left over from a failed release would keep the surface busy after restoring.
     for (Surface* s : {this, chained}) {
         if (!s) continue;
-        if (s->dc_) plat::CloseSurfaceDC(std::exchange(s->dc_, nullptr));
-        s->locked_ = false;
+        if (s->dc_) s->CloseDC();
+        if (std::exchange(s->locked_, false)) s->Rewritten(s->lockTop_, s->lockBottom_);
     }
     const bool anyLost = lost_ || (chained && chained->lost_);
     if (!anyLost) return DD_OK;

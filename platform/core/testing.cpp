@@ -2,7 +2,9 @@
 #include "core/testing.h"
 
 #include "core/ddraw_state.h"
+#include "core/files.h"
 #include "core/kernel.h"
+#include "core/sound.h"
 #include "core/user.h"
 
 namespace plat {
@@ -33,7 +35,9 @@ void ResetForTests()
 {
     ResetWindowState();
     ResetKernelState();
+    ResetFileState();
     ddraw::ResetForTests();
+    ResetSoundState();
     g_faults.clear();
     g_calls.clear();
     g_recording = false;

@@ -20,11 +20,12 @@ namespace plat {
 // ---- What tests use ----
 
 // Windows, classes, the queue, keys and cursor, open files, every DirectDraw object (without
-// calling the backend), armed faults, call records, window records and debug lines: as at program
-// start, the application active for DirectDraw. The backend is neither called nor reset.
+// calling the backend), the sound output (not asked for yet) and files, armed faults, call records,
+// window records and debug lines: as at program start, the application active for DirectDraw. The backend is neither called nor reset.
 void ResetForTests();
 
-// `operation` is the API name ("SetDisplayMode", "LoadImageA", "GetDC", "Blt", ...). `subject` narrows
+// `operation` is the API name ("SetDisplayMode", "LoadImageA", "GetDC", "Blt", ...; "waveOutOpen"
+// and "waveOutWrite" for PlaySoundA's output, opened at the first sound and written at each). `subject` narrows
 // it to one object, empty matching any: the name passed for LoadImageA, _lopen and FindResourceA, and
 // for surface methods the surface: "primary", "backbuffer", or "offscreen1", "offscreen2", ... in the
 // order of creation since DirectDrawCreate. `result` is the HRESULT, BOOL or handle value to return

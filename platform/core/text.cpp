@@ -49,6 +49,7 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
     const int64_t top = y;
     const int row0 = static_cast<int>(std::clamp<int64_t>(top, 0, cv.height));
     const int row1 = static_cast<int>(std::clamp<int64_t>(top + kGlyphHeight, 0, cv.height));
+    NoteDrawn(hdc, row0, row1);
     for (int k = 0; k < c; ++k) {
         const int64_t left = static_cast<int64_t>(x) + int64_t{kGlyphWidth} * k;
         if (left >= cv.width) break;

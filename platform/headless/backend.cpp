@@ -48,6 +48,13 @@ struct State {
     std::vector<uint32_t> icon;
     int iconWidth = 0;
     int iconHeight = 0;
+
+    std::vector<SoundRecord> sounds;  // reserved at Reset, so a record never allocates
+    int audioOpens = 0, soundStops = 0;
+    std::string failAudio;
+
+    State() { sounds.reserve(kMaxSounds); }
+    static constexpr size_t kMaxSounds = 10000;
 };
 
 State& S()
@@ -184,6 +191,17 @@ uint32_t Ticks() { return static_cast<uint32_t>(S().clock); }
 void SetFrameStep(uint32_t ms) { S().frameStep = ms; }
 
 void FailOpenWindow(std::string whyNot) { S().failOpen = std::move(whyNot); }
+void FailAudio(std::string whyNot) { S().failAudio = std::move(whyNot); }
+const std::vector<SoundRecord>& Sounds() { return S().sounds; }
+int AudioOpens() { return S().audioOpens; }
+int SoundStops() { return S().soundStops; }
+
+uint64_t SoundHash(std::span<const uint8_t> bytes)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
 void FailSetMode(std::string whyNot) { S().failMode = std::move(whyNot); }
 void SetScreenSize(int width, int height)
 {
@@ -387,6 +405,24 @@ void ShowMessage(std::string_view text, std::string_view caption)
     s.boxes.push_back({std::string(text), std::string(caption), static_cast<uint32_t>(s.clock)});
 }
 
+void OpenAudio() { ++S().audioOpens; }
+
+bool PlayPcm(const Pcm& pcm, std::string& whyNot)
+{
+    auto& s = S();
+    if (!s.failAudio.empty()) {
+        whyNot = s.failAudio;
+        return false;
+    }
+    if (s.sounds.size() < s.sounds.capacity())
+        s.sounds.push_back({static_cast<uint32_t>(s.clock), s.presents, pcm.Frames(), pcm.rate, headless::SoundHash(pcm.bytes)});
+    return true;
+}
+
+void StopPcm() { ++S().soundStops; }
+
 void Shutdown() {}
+
+void FilesChanged() {}
 
 }  // namespace plat::backend

@@ -137,6 +137,23 @@ std::span<const uint32_t> WindowIcon();
 int      WindowIconWidth();
 int      WindowIconHeight();
 
+// Sound: what PlaySoundA handed the output, in order. The output opens at once and plays
+// everything, unless told to fail.
+struct SoundRecord {
+    uint32_t tick = 0;      // the clock when it started
+    uint64_t frame = 0;     // frames presented before it
+    size_t   frames = 0;    // its length in sample frames
+    int      rate = 0;
+    uint64_t hash = 0;      // SoundHash of its sample bytes
+};
+const std::vector<SoundRecord>& Sounds();  // the first 10000 since Reset
+int  AudioOpens();                         // times the output was asked for
+int  SoundStops();                         // times what played was stopped
+// From the next sound on, the output reports that it is gone, as an unplugged device does.
+void FailAudio(std::string whyNot);
+// FNV-1a of the sample bytes: names a sound in a record without keeping it.
+uint64_t SoundHash(std::span<const uint8_t> bytes);
+
 // A PNG of 0x00RRGGBB pixels, uncompressed inside; false when the file cannot be written.
 bool WritePng(const std::string& path, int width, int height, std::span<const uint32_t> xrgb);
 std::vector<uint8_t> EncodePng(int width, int height, std::span<const uint32_t> xrgb);

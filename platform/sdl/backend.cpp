@@ -4,6 +4,7 @@
 #include "core/event_queue.h"
 #include "core/keys.h"
 #include "core/options.h"
+#include "sdl/audio.h"
 #include "sdl/desktop.h"
 #include "sdl/gamepad.h"
 #include "sdl/lifecycle.h"
@@ -299,8 +300,12 @@ void ShowMessage(std::string_view text, std::string_view caption)
 
 // Everything SDL holds is given back here, while the display is still there, and never from the
 // destructor of a global: after a lost display that would call into a dead connection.
+// Files on a disk need no word from us.
+void FilesChanged() {}
+
 void Shutdown()
 {
+    sdl::CloseAudio();
     g_sdl.DestroyWindow();
     if (!g_sdl.video) return;
     sdl::StopWatchingSignals();

@@ -36,6 +36,10 @@ EM_ASYNC_JS(void, plomek_page_wait, (), { await PlomekPage.waitEvent(); });
 EM_ASYNC_JS(void, plomek_page_message, (const char* text, int textLength, const char* caption, int captionLength), {
     await PlomekPage.message(UTF8ToString(text, textLength), UTF8ToString(caption, captionLength));
 });
+// The page's saved files (storage.js) go to the browser's storage once they change.
+EM_JS(void, plomek_storage_sync, (), {
+    if (typeof PlomekStorage !== 'undefined') PlomekStorage.sync();
+});
 // clang-format on
 
 namespace plat::backend {
@@ -209,6 +213,11 @@ uint32_t Ticks()
 void ShowMessage(std::string_view text, std::string_view caption)
 {
     plomek_page_message(text.data(), Length(text), caption.data(), Length(caption));
+}
+
+void FilesChanged()
+{
+    plomek_storage_sync();
 }
 
 void Shutdown()

@@ -3,6 +3,10 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "game/keyboard.h"
+#include "game/pause.h"
+#include "game/scores.h"
+#include "game/settings.h"
+#include "game/sound.h"
 #include "render/frame.h"
 
 BOOL       g_bActive;
@@ -21,6 +25,8 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_DESTROY:
         // After a failed start-up the display is already gone.
         if (g_pDirectDraw) {
+            RecordScore();
+            SaveSettings();
             g_pDirectDraw->RestoreDisplayMode();
             ReleaseDisplay();
         }
@@ -28,7 +34,16 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_ACTIVATEAPP:
         g_bActive = (wParam == 1 || wParam == 2);
+        // Back in front, a paused game shows its frame again; it stays paused.
+        g_bPauseShown = FALSE;
         return 0;
+    case WM_KEYDOWN:
+        // Pause works on presses, not on held keys: a repeat (bit 30, the key was down) does nothing.
+        if (!(lParam & (1L << 30)) && g_pDirectDraw && HandlePauseKey((int)wParam)) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        break;
     case WM_SETCURSOR:
         SetCursor(NULL);
         return TRUE;
@@ -79,7 +94,10 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     if (InitWindowAndDisplay(hInstance, nCmdShow) != DD_OK)
         return 0;
 
+    LoadSounds();
     InitGame();
+    LoadSettings();
+    LoadScores();
 
     MSG msg;
     for (;;) {
@@ -88,8 +106,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
                 return (int)msg.wParam;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
-        } else if (!g_bActive) {
-            // Asleep until something happens: no processor time while in the background.
+        } else if (g_bActive && g_bPaused && !g_bPauseShown) {
+            DrawPausedFrame();
+            g_bPauseShown = TRUE;
+        } else if (!g_bActive || g_bPaused) {
+            // Asleep until something happens: no processor time while in the background or paused.
             WaitMessage();
         } else {
             if (!PollKeyboard())

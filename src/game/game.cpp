@@ -7,6 +7,7 @@
 #include "game/board.h"
 #include "game/keyboard.h"
 #include "game/shapes.h"
+#include "game/sound.h"
 #include "render/frame.h"
 #include "render/text.h"
 
@@ -57,8 +58,11 @@ void SpawnPiece()
     ChoosePiece(g_dwLastSpawn, &g_nNextType, &g_nNextRot);
 
     // The piece stays where it entered even when it overlaps; the game just ends.
-    if (!PieceFits(g_nPieceX, g_nPieceY, g_nPieceType, g_nPieceRot))
+    if (!PieceFits(g_nPieceX, g_nPieceY, g_nPieceType, g_nPieceRot)) {
+        if (!g_bGameOver)
+            PlayEffect(SOUND_GAMEOVER);
         g_bGameOver = TRUE;
+    }
 }
 
 void InitGame()
@@ -122,12 +126,16 @@ void AdvanceGame()
             g_nPieceY -= 16;
         } else {
             StampPiece(g_nPieceX, g_nPieceY, g_nPieceType, g_nPieceRot);
+            PlayEffect(SOUND_REST);
             SpawnPiece();
         }
     }
 
-    if (g_nScore > 100000000)
+    if (g_nScore > 100000000) {
+        if (!g_bCleared)
+            PlayEffect(SOUND_WIN);
         g_bCleared = TRUE;
+    }
 }
 
 void AddScore(int nPoints)

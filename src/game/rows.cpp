@@ -2,6 +2,7 @@
 
 #include "game/board.h"
 #include "game/game.h"
+#include "game/sound.h"
 
 void ClearFullRows()
 {
@@ -31,4 +32,5 @@ void ClearFullRows()
     AddScore(n * n * 1000000);
     if (n > 0)
         g_bBoardDirty = TRUE;
+    PlayRowsCleared(n);
 }

@@ -65,6 +65,28 @@ TEST(Options, ParseTable)
     }
 }
 
+TEST(Options, MuteIsALaunchChoiceLikeTheDisplayOnes)
+{
+    const struct {
+        std::vector<const char*> args;
+        bool mute;
+        std::string commandLine;
+    } kMutes[] = {
+        {{"--mute"}, true, ""},
+        {{"--windowed", "--mute", "level"}, true, "level"},
+        {{"--", "--mute"}, false, "--mute"},
+        {{}, false, ""},
+    };
+    for (const auto& c : kMutes) {
+        std::vector<const char*> argv = {"plomek"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const plat::Options o = plat::ParseOptions(argv);
+        EXPECT_EQ(o.action, Action::Run);
+        EXPECT_EQ(o.sound.mute, c.mute) << c.commandLine;
+        EXPECT_EQ(o.commandLine, c.commandLine);
+    }
+}
+
 TEST(Options, NoArgumentsAtAll)
 {
     // Some launchers start a program with an empty argv.
@@ -106,7 +128,7 @@ TEST(Options, HelpGoesToStandardOutputAndEndsWithZero)
         EXPECT_EQ(a.exitCode, 0) << opt;
         EXPECT_EQ(a.err, "") << opt;
         EXPECT_EQ(a.out.rfind("Usage: plomek", 0), 0u) << a.out;
-        for (const char* listed : {"--windowed", "--fullscreen", "--no-vsync", "--help", "--version",
+        for (const char* listed : {"--windowed", "--fullscreen", "--no-vsync", "--mute", "PLOMEK_MUTE", "--help", "--version",
                                    "PLOMEK_WINDOWED", "PLOMEK_NO_VSYNC", "plomek(6)"})
             EXPECT_NE(a.out.find(listed), std::string::npos) << listed;
     }

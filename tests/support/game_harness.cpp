@@ -119,6 +119,9 @@ std::string EnterTestPictures()
     WriteSolid(folder / "gameover.bmp", 640, 480, kGameOver);
     WriteSolid(folder / "clear.bmp", 640, 480, kClear);
     std::filesystem::current_path(folder);
+    // Scores and settings of this test alone, beside its pictures: never the user's, never another test's.
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     return folder.string();
 }
 

@@ -32,7 +32,8 @@ std::array<uint32_t, 256> TestPalette();
 int PaletteIndexOf(uint32_t rgb);
 
 // Writes back.bmp, block.bmp, gameover.bmp and clear.bmp in those colours into a new folder and
-// makes it the working directory. Returns the folder; it is removed when the process exits.
+// makes it the working directory, with the folders for scores and settings (XDG_DATA_HOME and
+// XDG_CONFIG_HOME) inside it, empty. Returns the folder; it is removed when the process exits.
 std::string EnterTestPictures();
 
 // The same, for one scope: the folder goes when it ends, so a test may make several.

@@ -1,7 +1,8 @@
-// plomek_mkart <outdir> [mock-up.bmp]: draws the game's four pictures into <outdir>, and on
-// request a mock-up of a playing frame for the gallery. plomek_mkart --icons <outdir>: the
-// desktop's icons; --web-icons <outdir>: the web page's.
+// plomek_mkart <outdir> [mock-up.bmp]: draws the game's four pictures and makes its sounds into
+// <outdir>, and on request a mock-up of a playing frame for the gallery. plomek_mkart --icons
+// <outdir>: the desktop's icons; --web-icons <outdir>: the web page's.
 #include "art.h"
+#include "sound.h"
 
 #include <cstdio>
 #include <exception>
@@ -75,6 +76,13 @@ int main(int argc, char** argv)
         if (!mkart::WriteFile(dir + "/plomek.ico", mkart::EncodeIcon())) {
             std::fprintf(stderr, "plomek_mkart: cannot write %s/plomek.ico\n", dir.c_str());
             return 1;
+        }
+        for (const mkart::Sound& s : mkart::MakeSounds()) {
+            const std::string path = dir + "/" + s.name;
+            if (!mkart::WriteFile(path, mkart::EncodeWav(s.samples, mkart::kSoundRate))) {
+                std::fprintf(stderr, "plomek_mkart: cannot write %s\n", path.c_str());
+                return 1;
+            }
         }
         if (argc == 3 && !mkart::WriteFile(argv[2], mkart::EncodeBmp(mkart::DrawMockFrame(colours), palette))) {
             std::fprintf(stderr, "plomek_mkart: cannot write %s\n", argv[2]);

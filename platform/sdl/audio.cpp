@@ -1,0 +1,239 @@
+// Sound through SDL's audio callback. Finding out that there is no device can take longer than a
+// frame (ALSA alone looks for a card for about 10 ms), so the device is opened on a thread of its
+// own and the game never waits for it. A few slots hold copies of the sounds: the one playing, and
+// those fading out after a new one took their place. The game writes a slot only while the
+// callback cannot be reading it, so the lock between them guards a handful of flags and is never
+// held while samples are copied or mixed.
+#include "core/backend.h"
+#include "sdl/audio.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace plat::sdl {
+namespace {
+
+constexpr int      kSlots = 4;
+constexpr size_t   kMaxFrames = 48000 * 4;  // a longer sound is cut here
+constexpr int      kFadeMs = 6;             // a sound taken over fades this long instead of clicking
+constexpr uint32_t kStaleMs = 250;          // a sound still waiting for the device after this is dropped
+
+enum State { kIdle, kOpening, kOpen, kFailed };
+
+struct Slot {
+    std::unique_ptr<int16_t[]> samples;  // mono
+    size_t frames = 0;
+    int    rate = 0;
+};
+
+// What the callback plays; only the callback touches these.
+struct Voice {
+    int      slot = -1;  // -1: silent
+    uint64_t pos = 0;    // source frames, 32.32 fixed point
+    uint64_t step = 0;
+    int      fade = -1;  // device frames of fading left; -1 while it plays at full level
+};
+
+struct Audio {
+    // Between the game and the callback, under `lock`.
+    std::mutex lock;
+    std::array<bool, kSlots> busy{};  // the callback has it, or is about to
+    int      start = -1;              // the slot PlayPcm handed over, not yet started
+    uint32_t startAsked = 0;
+    bool     stop = false;
+
+    std::array<Slot, kSlots> slots;     // samples written by the game only while not busy
+    std::array<Voice, kSlots> voices;   // the callback's own
+    int deviceRate = 0, fadeFrames = 1;  // set before the callback first runs
+
+    std::atomic<int> state{kIdle};
+    std::string      why;  // written before state becomes kFailed
+    std::thread      opener;
+    SDL_AudioDeviceID device = 0;
+};
+
+Audio g_audio;
+
+int Sample(const Slot& s, uint64_t pos)
+{
+    const size_t i = static_cast<size_t>(pos >> 32);
+    const int a = s.samples[i];
+    const int b = i + 1 < s.frames ? s.samples[i + 1] : 0;
+    const auto frac = static_cast<int>((pos >> 16) & 0xFFFF);
+    return a + (b - a) * frac / 65536;
+}
+
+void Mix(void*, Uint8* stream, int len)
+{
+    Audio& a = g_audio;
+    int start;
+    bool stop;
+    uint32_t asked;
+    {
+        std::lock_guard<std::mutex> hold(a.lock);
+        start = a.start;
+        stop = a.stop;
+        asked = a.startAsked;
+        a.start = -1;
+        a.stop = false;
+    }
+    std::array<int, 2 * kSlots> done{};
+    int doneCount = 0;
+    if (start >= 0 && SDL_GetTicks() - asked > kStaleMs) {
+        done[doneCount++] = start;
+        start = -1;
+    }
+    if (stop || start >= 0)
+        for (Voice& v : a.voices)
+            if (v.slot >= 0 && v.fade < 0) v.fade = a.fadeFrames;
+    if (start >= 0) {
+        // A free voice, or else the one closest to the end of its fade.
+        Voice* place = &a.voices[0];
+        for (Voice& v : a.voices)
+            if (v.slot < 0 || (place->slot >= 0 && v.fade < place->fade)) place = &v;
+        if (place->slot >= 0) done[doneCount++] = place->slot;
+        const Slot& s = a.slots[static_cast<size_t>(start)];
+        *place = Voice{start, 0, (static_cast<uint64_t>(s.rate) << 32) / static_cast<uint64_t>(a.deviceRate), -1};
+    }
+
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    const size_t count = static_cast<size_t>(len) / sizeof(int16_t);
+    std::fill(out, out + count, int16_t{0});
+    for (Voice& v : a.voices) {
+        if (v.slot < 0) continue;
+        const Slot& s = a.slots[static_cast<size_t>(v.slot)];
+        for (size_t i = 0; i < count; ++i) {
+            if ((v.pos >> 32) >= s.frames || v.fade == 0) {
+                done[doneCount++] = v.slot;
+                v = Voice{};
+                break;
+            }
+            int sample = Sample(s, v.pos);
+            if (v.fade > 0) sample = sample * v.fade-- / a.fadeFrames;
+            out[i] = static_cast<int16_t>(std::clamp(out[i] + sample, -32768, 32767));
+            v.pos += v.step;
+        }
+    }
+    if (doneCount > 0) {
+        std::lock_guard<std::mutex> hold(a.lock);
+        for (int i = 0; i < doneCount; ++i) a.busy[static_cast<size_t>(done[i])] = false;
+    }
+}
+
+// ALSA prints a page of complaints to standard error when it finds no card; the one line the
+// core writes says it better. The handler is ALSA's own setting, in the library SDL loaded.
+void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa()
+{
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!alsa) return;
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(IgnoreAlsa);
+    dlclose(alsa);
+}
+
+void OpenDevice()
+{
+    Audio& a = g_audio;
+    auto fail = [&a](const char* what) {
+        a.why = std::string(what) + SDL_GetError();
+        a.state.store(kFailed, std::memory_order_release);
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("SDL has no sound driver: ");
+    QuietAlsa();
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;  // about 12 ms a callback
+    want.callback = Mix;
+    a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (a.device == 0) return fail("no sound device: ");
+    a.deviceRate = have.freq;
+    a.fadeFrames = std::max(1, have.freq * kFadeMs / 1000);
+    SDL_PauseAudioDevice(a.device, 0);
+    a.state.store(kOpen, std::memory_order_release);
+}
+
+}  // namespace
+
+void CloseAudio()
+{
+    Audio& a = g_audio;
+    if (a.opener.joinable()) a.opener.join();
+    if (a.device != 0) SDL_CloseAudioDevice(a.device);
+    a.device = 0;
+    if (a.state.load() == kOpen) a.state.store(kIdle);
+}
+
+}  // namespace plat::sdl
+
+namespace plat::backend {
+
+using sdl::g_audio;
+
+void OpenAudio()
+{
+    auto& a = g_audio;
+    if (a.state.load() != sdl::kIdle) return;
+    for (sdl::Slot& s : a.slots) s.samples = std::make_unique_for_overwrite<int16_t[]>(sdl::kMaxFrames);
+    a.state.store(sdl::kOpening);
+    a.opener = std::thread(sdl::OpenDevice);
+}
+
+bool PlayPcm(const Pcm& pcm, std::string& whyNot)
+{
+    auto& a = g_audio;
+    const int state = a.state.load(std::memory_order_acquire);
+    if (state == sdl::kFailed) {
+        whyNot = a.why;
+        return false;
+    }
+    if (state == sdl::kIdle) return true;
+    if (state == sdl::kOpen && SDL_GetAudioDeviceStatus(a.device) == SDL_AUDIO_STOPPED) {
+        whyNot = "the sound device went away";
+        return false;
+    }
+    int free = -1;
+    {
+        std::lock_guard<std::mutex> hold(a.lock);
+        for (int i = 0; i < sdl::kSlots && free < 0; ++i)
+            if (!a.busy[static_cast<size_t>(i)]) free = i;
+    }
+    if (free < 0) return true;  // four sounds begun within a few milliseconds: this one is dropped
+
+    sdl::Slot& s = a.slots[static_cast<size_t>(free)];
+    s.frames = std::min(pcm.Frames(), sdl::kMaxFrames);
+    s.rate = pcm.rate;
+    for (size_t i = 0; i < s.frames; ++i) s.samples[i] = static_cast<int16_t>(pcm.Frame(i));
+
+    std::lock_guard<std::mutex> hold(a.lock);
+    if (a.start >= 0) a.busy[static_cast<size_t>(a.start)] = false;  // never started: it is free again
+    a.busy[static_cast<size_t>(free)] = true;
+    a.start = free;
+    a.startAsked = SDL_GetTicks();
+    a.stop = false;
+    return true;
+}
+
+void StopPcm()
+{
+    auto& a = g_audio;
+    std::lock_guard<std::mutex> hold(a.lock);
+    if (a.start >= 0) a.busy[static_cast<size_t>(a.start)] = false;
+    a.start = -1;
+    a.stop = true;
+}
+
+}  // namespace plat::backend

@@ -1,0 +1,64 @@
+// The page's sound: Web Audio, which a browser lets run only once the player has pressed a key or
+// touched the page. audio.cpp calls in here; until the first key there is silence, not a queue.
+var PlomekAudio = (function () {
+  'use strict';
+
+  var Context = window.AudioContext || window.webkitAudioContext;
+  var context = null;
+  var playing = null;  // { source, gain } of the sound heard now
+
+  var audio = {
+    started: 0,         // sounds started, for the page's checks
+    state: 'none',      // the context's state as last seen: none, suspended, running, closed
+  };
+
+  // The first key or touch makes the context; a later one wakes it if the browser put it to sleep.
+  function wake() {
+    if (!Context) return;
+    if (!context) {
+      try { context = new Context(); } catch (e) { Context = null; return; }
+      audio.state = context.state;
+      context.onstatechange = function () { audio.state = context.state; };
+    }
+    if (context.state === 'suspended') context.resume().catch(function () {});
+  }
+  ['keydown', 'touchstart', 'pointerdown'].forEach(function (type) {
+    addEventListener(type, wake, { capture: true, passive: true });
+  });
+
+  // What plays fades out over a few milliseconds instead of stopping with a click.
+  function fade(voice) {
+    if (!voice) return;
+    var t = context.currentTime;
+    voice.gain.gain.setValueAtTime(1, t);
+    voice.gain.gain.linearRampToValueAtTime(0, t + 0.006);
+    voice.source.stop(t + 0.01);
+  }
+
+  audio.available = function () { return !!Context; };
+
+  // `frames` 16-bit mono samples at `ptr` in the program's memory, `rate` frames a second.
+  audio.play = function (ptr, frames, rate) {
+    if (!context || context.state !== 'running' || frames <= 0) return;
+    var buffer = context.createBuffer(1, frames, rate);
+    var into = buffer.getChannelData(0);
+    var from = HEAP16.subarray(ptr >> 1, (ptr >> 1) + frames);
+    for (var i = 0; i < frames; i++) into[i] = from[i] / 32768;
+    var voice = { source: context.createBufferSource(), gain: context.createGain() };
+    voice.source.buffer = buffer;
+    voice.source.connect(voice.gain);
+    voice.gain.connect(context.destination);
+    fade(playing);
+    playing = voice;
+    voice.source.onended = function () { if (playing === voice) playing = null; };
+    voice.source.start();
+    audio.started++;
+  };
+
+  audio.stop = function () {
+    if (context) fade(playing);
+    playing = null;
+  };
+
+  return audio;
+})();
