@@ -43,6 +43,9 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             PostQuitMessage(0);
             return 0;
         }
+        // Sound goes off and on with a press too, paused or not.
+        if (!(lParam & (1L << 30)) && (int)wParam == g_anKeys[KEY_SOUND])
+            ToggleSound();
         break;
     case WM_SETCURSOR:
         SetCursor(NULL);

@@ -184,35 +184,61 @@ HRESULT RestoreSurfaces()
     return hRet;
 }
 
+BOOL StillWorthWaiting(BusyWait* pbw)
+{
+    DWORD dwNow = GetTickCount();
+    if (!pbw->bStarted) {
+        pbw->bStarted = TRUE;
+        pbw->dwSince = dwNow;
+        return TRUE;
+    }
+    return dwNow - pbw->dwSince <= kBusyGiveUpMs;
+}
+
+// A restore that did not bring a surface back would otherwise run again, reading all four
+// pictures, for every blit of the frame; the next frame tries again.
+static BOOL s_bRestoredThisFrame;
+
+static void RestoreAfterLoss()
+{
+    if (s_bRestoredThisFrame)
+        return;
+    s_bRestoredThisFrame = TRUE;
+    RestoreSurfaces();
+}
+
 void FlipScreen()
 {
+    BusyWait bw = {};
     for (;;) {
         HRESULT hRet = g_pDDSFront->Flip(NULL, DDFLIP_WAIT);
         if (hRet == DD_OK) {
             g_nFlipCount++;
-            return;
+            break;
         }
         if (hRet == DDERR_SURFACELOST) {
             // This frame is lost; the next one shows the restored surfaces.
-            RestoreSurfaces();
-            return;
+            RestoreAfterLoss();
+            break;
         }
-        if (hRet != DDERR_WASSTILLDRAWING)
-            return;
+        if (hRet != DDERR_WASSTILLDRAWING || !StillWorthWaiting(&bw))
+            break;
     }
+    s_bRestoredThisFrame = FALSE;
 }
 
 void BltWithRetry(IDirectDrawSurface4* pddsDest, RECT* prcDest, IDirectDrawSurface4* pddsSrc, RECT* prcSrc)
 {
     DDBLTFX ddbltfx = {};
     ddbltfx.dwSize = sizeof(ddbltfx);
+    BusyWait bw = {};
     for (;;) {
         HRESULT hRet = pddsDest->Blt(prcDest, pddsSrc, prcSrc, DDBLT_WAIT, &ddbltfx);
         if (hRet == DDERR_SURFACELOST) {
-            RestoreSurfaces();
+            RestoreAfterLoss();
             return;
         }
-        if (hRet != DDERR_WASSTILLDRAWING)
+        if (hRet != DDERR_WASSTILLDRAWING || !StillWorthWaiting(&bw))
             return;
     }
 }
