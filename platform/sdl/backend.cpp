@@ -164,7 +164,7 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
     if (!EnsureVideo(whyNot)) return false;
 
     // An option on the command line wins over the variable.
-    g_sdl.fullscreen = !LaunchDisplayOptions().windowed.value_or(sdl::EnvIs("PLOMEK_WINDOWED", "1"));
+    g_sdl.fullscreen = !LaunchDisplayOptions().windowed.value_or(EnvSwitch("PLOMEK_WINDOWED"));
     g_sdl.managed = plat::sdl::HasWindowManager();
     const int scale = WindowScale();
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = kWidth * scale, h = kHeight * scale;

@@ -211,4 +211,48 @@ TEST(Sdl, AReaderOfStandardErrorGoneInPlayDoesNotEndTheGame)
     EXPECT_EQ(Describe(*status), "exit code 0");
 }
 
+// Everything the program writes to `fd` until it closes it.
+std::string ReadAll(int fd, int seconds)
+{
+    std::string all;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        all.append(buf, static_cast<size_t>(n));
+    }
+    return all;
+}
+
+TEST(Sdl, VariablesThatAreNotUnderstoodAreToldOnceAndTheGamePlaysOn)
+{
+    SkipWithoutProgram();
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = Start(Environment({"PLOMEK_T0_NS=garbage", "PLOMEK_RENDERER=opengl", "PLOMEK_WINDOWED=yes"}),
+                            PLOMEK_DATA_DIR, fds[1]);
+    ::close(fds[1]);
+    ASSERT_GT(pid, 0);
+    std::string said;
+    for (int i = 0; i < 3; ++i) said += ReadLine(fds[0], 30) + "\n";
+    const long before = Sleeps(pid);
+    for (int i = 0; i < 100 && Sleeps(pid) < before + 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, SIGTERM);
+    said += ReadAll(fds[0], 30);
+    ::close(fds[0]);
+    const std::optional<int> status = Wait(pid, 30);
+    ASSERT_TRUE(status) << "the program did not quit";
+    EXPECT_EQ(Describe(*status), "exit code 0");
+    // No frame time made of garbage, nothing else: one line for each.
+    EXPECT_EQ(said,
+              "plomek: PLOMEK_WINDOWED=yes is not understood (1 or 0); going on without it\n"
+              "plomek: PLOMEK_RENDERER=opengl is not understood (surface or gpu); going on without it\n"
+              "plomek: PLOMEK_T0_NS=garbage is not understood (nanoseconds since 1970 up to now, as date +%s%N "
+              "gives); going on without it\n");
+}
+
 }  // namespace
