@@ -36,7 +36,8 @@ void Append(std::string& line, std::string_view word)
     line += word;
 }
 
-// The option goes back to the terminal; its control characters do not.
+}  // namespace
+
 std::string Printable(std::string_view s)
 {
     std::string out;
@@ -46,8 +47,6 @@ std::string Printable(std::string_view s)
     }
     return out;
 }
-
-}  // namespace
 
 Options ParseOptions(std::span<const char* const> argv)
 {

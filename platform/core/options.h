@@ -42,6 +42,10 @@ DisplayOptions& LaunchDisplayOptions();
 // Set once by main, read by the core at the first sound.
 SoundOptions& LaunchSoundOptions();
 
+// `s` with its control characters as '?': what the player typed goes back to the terminal, its
+// escape sequences do not.
+std::string Printable(std::string_view s);
+
 // The layer's variables as the player set them. A value that is not understood is named in one
 // line on `err` and taken as unset: a typing slip is told, never silently taken for something else.
 // On: "1"; off: "0", empty or unset.

@@ -13,6 +13,8 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace plat::backend {
@@ -23,6 +25,7 @@ constexpr int kHeight = kPictureHeight;
 
 struct Sdl {
     bool          video = false;
+    std::string   noVideo;  // why there is none, once SDL could not open a display
     SDL_Window*   window = nullptr;
     bool          fullscreen = true;
     bool          managed = true;  // a window manager carries out full-screen requests
@@ -49,16 +52,26 @@ Sdl g_sdl;
 bool EnsureVideo(std::string& whyNot)
 {
     if (g_sdl.video) return true;
-    sdl::WatchSignals();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        whyNot = std::string("SDL cannot open a display: ") + SDL_GetError();
+    // Tried once: a display that is not there now is not there a moment later either.
+    if (!g_sdl.noVideo.empty()) {
+        whyNot = g_sdl.noVideo;
         return false;
     }
-    // SDL falls back on a driver that shows nothing when it finds no display; a player would
-    // then face a game running where nobody can see it. Only an explicit request gets one.
+    sdl::WatchSignals();
+    // Left to itself SDL falls back on a driver that shows nothing, and a player would face a game
+    // running where nobody can see it; only SDL_VIDEODRIVER gets one.
+    const bool chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    const std::string drivers = chosen ? std::string() : sdl::VisibleDrivers();
+    if (!chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if ((!chosen && drivers.empty()) || SDL_Init(SDL_INIT_VIDEO) != 0) {
+        g_sdl.noVideo = chosen ? std::string("SDL cannot open a display: ") + SDL_GetError() : sdl::NoDisplayWords();
+        whyNot = g_sdl.noVideo;
+        return false;
+    }
     if (sdl::InvisibleDriver() && !sdl::EnvIs("SDL_VIDEODRIVER", SDL_GetCurrentVideoDriver())) {
         SDL_Quit();
-        whyNot = "no display was found (is DISPLAY or WAYLAND_DISPLAY set?); SDL_VIDEODRIVER=offscreen runs without one";
+        g_sdl.noVideo = sdl::NoDisplayWords();
+        whyNot = g_sdl.noVideo;
         return false;
     }
     sdl::WatchDisplay();
@@ -223,7 +236,7 @@ void ShowCursor(bool show)
 bool SetMode(int width, int height, std::string& whyNot)
 {
     if (!g_sdl.video) {
-        whyNot = "SDL has no display";
+        whyNot = "there is no display";
         return false;
     }
     return plat::sdl::SetViewMode(width, height, whyNot);
@@ -288,7 +301,7 @@ uint32_t Ticks()
 void ShowMessage(std::string_view text, std::string_view caption)
 {
     // Standard error already has the text; a box only where someone can see it.
-    if (g_sdl.video && sdl::InvisibleDriver()) return;
+    if (!g_sdl.video || sdl::InvisibleDriver()) return;
     const std::string t(text), c(caption);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), g_sdl.window);
 }

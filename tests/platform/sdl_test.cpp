@@ -255,4 +255,39 @@ TEST(Sdl, VariablesThatAreNotUnderstoodAreToldOnceAndTheGamePlaysOn)
               "gives); going on without it\n");
 }
 
+TEST(Sdl, WithoutADisplayThePlayerGetsOneLineAndNothingFromTheLibraries)
+{
+    // SDL left to choose its driver, no display named; Wayland's library has its own words when
+    // it finds no runtime folder, so both ways are tried.
+    SkipWithoutProgram();
+    const fs::path runtime = fs::path(::testing::TempDir()) / ("sdl_test_runtime_" + std::to_string(::getpid()));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    for (const bool withRuntime : {false, true}) {
+        SCOPED_TRACE(withRuntime ? "XDG_RUNTIME_DIR set" : "XDG_RUNTIME_DIR unset");
+        std::vector<std::string> env;
+        for (const std::string& v : Environment({})) {
+            bool drop = false;
+            for (const char* name : {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="})
+                drop = drop || v.rfind(name, 0) == 0;
+            if (!drop) env.push_back(v);
+        }
+        if (withRuntime) env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        const pid_t pid = Start(env, PLOMEK_DATA_DIR, fds[1]);
+        ::close(fds[1]);
+        ASSERT_GT(pid, 0);
+        const std::string said = ReadAll(fds[0], 30);
+        ::close(fds[0]);
+        const std::optional<int> status = Wait(pid, 30);
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_EQ(Describe(*status), "exit code 0");
+        EXPECT_EQ(said,
+                  "plomek: the window cannot be opened: there is no display to show it on (neither DISPLAY nor "
+                  "WAYLAND_DISPLAY is set)\n");
+    }
+    fs::remove_all(runtime);
+}
+
 }  // namespace
