@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -80,17 +81,22 @@ bool EnsureVideo(std::string& whyNot)
     return true;
 }
 
-// The largest whole multiple of 640 x 480 that fits the usable desktop; at least once.
-int WindowScale()
+// The window's size: the largest whole multiple of 640 x 480 that fits the usable desktop, or on
+// a desktop smaller than that, the largest size of the picture's own shape that fits it.
+SDL_Point WindowSize()
 {
     SDL_Rect usable{0, 0, kWidth, kHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
         SDL_DisplayMode mode{};
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0) usable = {0, 0, mode.w, mode.h};
     }
+    if (usable.w < kWidth || usable.h < kHeight) {
+        const int w = std::max(1, std::min(usable.w, usable.h * kWidth / kHeight));
+        return {w, std::max(1, w * kHeight / kWidth)};
+    }
     int scale = 1;
     while (kWidth * (scale + 1) <= usable.w && kHeight * (scale + 1) <= usable.h) ++scale;
-    return scale;
+    return {kWidth * scale, kHeight * scale};
 }
 
 void SetFullscreen(bool on)
@@ -107,8 +113,8 @@ void SetFullscreen(bool on)
         if (g_sdl.managed) SDL_SetWindowFullscreen(g_sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         if (g_sdl.managed) SDL_SetWindowFullscreen(g_sdl.window, 0);
-        const int scale = WindowScale();
-        SDL_SetWindowSize(g_sdl.window, kWidth * scale, kHeight * scale);
+        const SDL_Point size = WindowSize();
+        SDL_SetWindowSize(g_sdl.window, size.x, size.y);
         SDL_SetWindowPosition(g_sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     plat::sdl::ViewResized();
@@ -179,8 +185,8 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
     // An option on the command line wins over the variable.
     g_sdl.fullscreen = !LaunchDisplayOptions().windowed.value_or(EnvSwitch("PLOMEK_WINDOWED"));
     g_sdl.managed = plat::sdl::HasWindowManager();
-    const int scale = WindowScale();
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = kWidth * scale, h = kHeight * scale;
+    const SDL_Point size = WindowSize();
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = size.x, h = size.y;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     SDL_DisplayMode desktop{};
     if (g_sdl.fullscreen) {
@@ -203,7 +209,8 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
         g_sdl.DestroyWindow();
         return false;
     }
-    SDL_SetWindowMinimumSize(g_sdl.window, kWidth / 2, kHeight / 2);
+    // Half the picture at the least, or what a smaller screen holds.
+    SDL_SetWindowMinimumSize(g_sdl.window, std::min(kWidth / 2, size.x), std::min(kHeight / 2, size.y));
     SDL_ShowCursor(g_sdl.cursorShown ? SDL_ENABLE : SDL_DISABLE);
     ApplyIcon();
     SDL_RaiseWindow(g_sdl.window);
