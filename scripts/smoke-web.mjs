@@ -200,6 +200,16 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
       `on a 1400 x 1000 page the picture is 1280 x 960 in the middle below the heading (${box})`);
     await page.setViewportSize({ width: 640, height: 480 });
 
+    // P pauses: the game draws its paused frame and then no more until P again.
+    await hold('KeyP');
+    await sleep(300);
+    const p0 = await page.evaluate(() => PlomekPage.frames);
+    await sleep(500);
+    const p1 = await page.evaluate(() => PlomekPage.frames);
+    await hold('KeyP');
+    await sleep(300);
+    check(p1 === p0 && await page.evaluate(() => PlomekPage.frames) > p1 + 5, 'P pauses the game and P again plays on');
+
     await hold('Escape');
     let ended = true;
     try {
@@ -208,6 +218,16 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
     } catch (e) { ended = false; }
     check(ended, 'Esc ends the game and the page says so');
     check(await page.locator('#note button').isVisible(), 'the page offers to play again');
+
+    // The pushed-up game's score was kept in the browser's storage: after a reload it is the best.
+    await sleep(500);
+    await page.reload();
+    await page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null, { timeout: 30000 });
+    const best = await page.evaluate(() =>
+      Array.from(document.getElementById('screen').getContext('2d').getImageData(30, 258, 80, 16).data));
+    let yellow = 0;
+    for (let i = 0; i < best.length; i += 4) yellow += best[i] > 200 && best[i + 1] > 200 && best[i + 2] < 80;
+    check(yellow > 20, `the score is kept across a reload: the BEST slot shows it (${yellow} yellow pixels)`);
 
     // The package without clear.bmp: its one message in the page and on the console, then no hang.
     const broken = await browser.newPage({ viewport: { width: 640, height: 480 } });

@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     // The layer's own options first (--help, --windowed, ...); the game gets the rest of the line.
     plat::Options options = plat::ParseOptions(std::span<const char* const>(argv, static_cast<size_t>(argc)));
     if (const auto exitCode = plat::AnswerOptions(options, stdout, stderr)) return *exitCode;
+    plat::ApplySavedWindowChoice(options.display);
     plat::LaunchDisplayOptions() = options.display;
     plat::LaunchSoundOptions() = options.sound;
     std::string commandLine = std::move(options.commandLine);

@@ -23,12 +23,14 @@ constexpr char kUsage[] =
     "  --version      show the version and exit\n"
     "\n"
     "Keys: Left/Right move, Up pushes the piece up, Space and A turn it, R starts a new game,\n"
-    "Esc quits, J/K slow down/speed up the key repeat, M turns the sound off and on,\n"
-    "Alt+Enter full screen or window.\n"
-    "A gamepad plays too: d-pad or left stick, A and B turn, Start is R, Back is Esc.\n"
+    "Esc quits, P or Pause pauses, J/K slow down/speed up the key repeat, M turns the sound\n"
+    "off and on, Alt+Enter full screen or window.\n"
+    "A gamepad plays too: d-pad or left stick, A and B turn, Start is R, Back is Esc, Y pauses.\n"
     "\n"
     "The game reads back.bmp, block.bmp, gameover.bmp and clear.bmp from the folder it starts in;\n"
-    "the installed plomek starts among its own. More in plomek(6).\n";
+    "the installed plomek starts among its own. It keeps its best scores in\n"
+    "$XDG_DATA_HOME/plomek/scores and its settings in $XDG_CONFIG_HOME/plomek/settings.ini\n"
+    "(~/.local/share and ~/.config by default). More in plomek(6).\n";
 
 void Append(std::string& line, std::string_view word)
 {

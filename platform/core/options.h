@@ -39,6 +39,12 @@ std::optional<int> AnswerOptions(const Options& options, std::FILE* out, std::FI
 
 // Set once by main, read by the backend when it opens its window.
 DisplayOptions& LaunchDisplayOptions();
+
+// The window or full screen chosen last time ([display] window= in the settings), for a start
+// whose command line and PLOMEK_WINDOWED say nothing; and the choice a player makes, kept for next
+// time.
+void ApplySavedWindowChoice(DisplayOptions& display);
+void RememberWindowed(bool windowed);
 // Set once by main, read by the core at the first sound.
 SoundOptions& LaunchSoundOptions();
 

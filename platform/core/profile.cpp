@@ -5,6 +5,7 @@
 
 #include "core/backend.h"
 #include "core/files.h"
+#include "core/options.h"
 #include "core/testing.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -270,6 +272,20 @@ void WriteSetting(const char* section, const char* key, const char* value)
     if (file.empty()) return;
     if (!MakeFolders(file.substr(0, file.rfind('/')))) return;
     WritePrivateProfileStringA(section, key, value, file.c_str());
+}
+
+void ApplySavedWindowChoice(DisplayOptions& display)
+{
+    const char* env = std::getenv("PLOMEK_WINDOWED");
+    if (display.windowed || (env && *env)) return;
+    std::string value;
+    // Anything but 0 or 1 is the game's to report; here it counts as nothing said.
+    if (ReadSetting("display", "window", value) && (value == "0" || value == "1")) display.windowed = value == "1";
+}
+
+void RememberWindowed(bool windowed)
+{
+    WriteSetting("display", "window", windowed ? "1" : "0");
 }
 
 }  // namespace plat

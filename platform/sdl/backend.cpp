@@ -152,7 +152,10 @@ void Translate(const SDL_Event& e)
         if (!vk) break;
         const bool down = e.type == SDL_KEYDOWN;
         const auto action = g_sdl.altEnter.Key(vk, down, (e.key.keysym.mod & KMOD_ALT) != 0, e.key.repeat != 0);
-        if (action == keys::AltEnter::Toggle) SetFullscreen(!g_sdl.fullscreen);
+        if (action == keys::AltEnter::Toggle) {
+            SetFullscreen(!g_sdl.fullscreen);
+            RememberWindowed(!g_sdl.fullscreen);
+        }
         if (action != keys::AltEnter::Pass) break;
         // The keyboard is one holder of a key among the pads; its repeats pass straight on.
         if (e.key.repeat) g_sdl.Push(Event::KeyDown, vk);
@@ -223,6 +226,11 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
 void CloseWindow()
 {
     g_sdl.DestroyWindow();
+}
+
+void SetWindowTitle(std::string_view title)
+{
+    if (g_sdl.window) SDL_SetWindowTitle(g_sdl.window, std::string(title).c_str());
 }
 
 void SetWindowIcon(std::span<const uint32_t> argb, int width, int height)

@@ -17,8 +17,7 @@ DWORD g_dwRightTick;
 DWORD g_dwLeftTick;
 DWORD g_dwUpTick;
 DWORD g_dwTurnTick;
-BOOL  g_bSoundKeyHeld;
-int   g_anKeys[KEY_COUNT] = {'J', 'K', 'R', VK_RIGHT, VK_LEFT, VK_UP, VK_SPACE, 'A', VK_ESCAPE, 'P'};
+int   g_anKeys[KEY_COUNT] = {'J', 'K', 'R', VK_RIGHT, VK_LEFT, VK_UP, VK_SPACE, 'A', VK_ESCAPE, 'P', 'M'};
 
 static BOOL IsHeld(const BYTE* pKeys, int vk)
 {
@@ -100,13 +99,6 @@ BOOL PollKeyboard()
                 PlayEffect(SOUND_TURN);
             }
         }
-    }
-
-    // M turns the sound off or on once per press, however long it is held.
-    if (IsHeld(abKeys, 'M') != g_bSoundKeyHeld) {
-        g_bSoundKeyHeld = !g_bSoundKeyHeld;
-        if (g_bSoundKeyHeld)
-            ToggleSound();
     }
 
     if (IsHeld(abKeys, g_anKeys[KEY_QUIT])) {

@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "game/keyboard.h"
 #include "game/scores.h"
+#include "game/sound.h"
 #include "render/text.h"
 
 BOOL  g_bPaused;
@@ -15,6 +16,7 @@ void PauseGame()
     g_bPaused = TRUE;
     g_bPauseShown = FALSE;
     g_dwPauseStart = GetTickCount();
+    PlayEffect(SOUND_PAUSE);
 }
 
 void ResumeGame()
@@ -28,6 +30,7 @@ void ResumeGame()
     g_dwTurnTick += dwPaused;
     g_dwFlipWindowStart += dwPaused;
     g_bPaused = FALSE;
+    PlayEffect(SOUND_RESUME);
 }
 
 BOOL HandlePauseKey(int nKey)

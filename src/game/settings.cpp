@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "game/keyboard.h"
+#include "game/sound.h"
 
 BOOL g_bSettingsRead;
 
@@ -25,6 +26,7 @@ struct SETTINGENTRY {
 static SETTINGENTRY s_aEntries[] = {
     {"game", "delay", &g_nMoveDelay, 1, 100000, 0},
     {"display", "window", NULL, 0, 1, 0},
+    {"sound", "on", &g_bSoundOn, 0, 1, 0},
 };
 
 // The names a [keys] entry may give, as a player would write them; letters and digits stand for
@@ -39,7 +41,7 @@ static const KEYNAME s_aKeyNames[] = {
     {"Pause", VK_PAUSE},
 };
 static const char* const s_aszActions[KEY_COUNT] = {
-    "slower", "faster", "new", "right", "left", "up", "turn", "turnback", "quit", "pause",
+    "slower", "faster", "new", "right", "left", "up", "turn", "turnback", "quit", "pause", "sound",
 };
 
 // Problems found while reading, said in one line at the end.

@@ -21,6 +21,7 @@
 #include "game/keyboard.h"
 #include "game/scores.h"
 #include "game/settings.h"
+#include "game/sound.h"
 
 using namespace harness;
 namespace fs = std::filesystem;
@@ -108,6 +109,30 @@ TEST(Settings, TheRepeatDelaySetWithJIsThereAfterARestart)
     });
 }
 
+TEST(Settings, SoundTurnedOffWithMStaysOffAndComesBackWithM)
+{
+    Folders folders;
+    RunProgram([](headless::Script& s) {
+        s.AtFrame(5).Hold('M');
+        s.AtFrame(8).Release('M');
+    });
+    EXPECT_NE(ReadFile(ConfigFile()).find("[sound]\non=0\n"), std::string::npos) << ReadFile(ConfigFile());
+    RunProgram([](headless::Script& s) {
+        s.AtFrame(1).Call([] { EXPECT_FALSE(g_bSoundOn); });
+        s.AtFrame(5).Hold('M');
+        s.AtFrame(8).Release('M');
+    });
+    EXPECT_NE(ReadFile(ConfigFile()).find("[sound]\non=1\n"), std::string::npos) << ReadFile(ConfigFile());
+    // Moved to another key, the sound goes with it; M is then a key like any other.
+    WriteSettings("[keys]\nsound=N\n");
+    RunProgram([](headless::Script& s) {
+        s.AtFrame(5).Hold('M').AtFrame(8).Release('M');
+        s.AtFrame(10).Call([] { EXPECT_TRUE(g_bSoundOn); });
+        s.AtFrame(12).Hold('N').AtFrame(14).Release('N');
+        s.AtFrame(16).Call([] { EXPECT_FALSE(g_bSoundOn); });
+    });
+}
+
 TEST(Settings, WithoutAFileNothingChangesAndNoFileIsMade)
 {
     Folders folders;
@@ -128,12 +153,14 @@ TEST(Settings, ABadFileGivesTheDefaultsAndOneLine)
 {
     struct BadFile { const char* what; std::string text; };
     const BadFile kFiles[] = {
-        {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\n\x01\x02", 18)},
+        {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\n\x01\x02", 16)},
         {"unknown names", "[game]\ndelay=70\nspeed=9\n[colours]\nwell=red\n"},
         {"a delay out of range", "[game]\ndelay=0\n"},
         {"a delay far out of range", "[game]\ndelay=99999999999999999999\n"},
         {"a delay that is no number", "[game]\ndelay=fast\n"},
         {"a window that is neither 0 nor 1", "[display]\nwindow=2\n"},
+        {"sound that is neither on nor off", "[sound]\non=yes\n"},
+        {"sound given the key of another action", "[keys]\nsound=P\n"},
         {"an unknown key name", "[keys]\nleft=Hyperspace\n"},
         {"a key given twice", "[keys]\nleft=H\nright=H\n"},
         {"a key another action has", "[keys]\nturn=R\n"},
@@ -147,7 +174,8 @@ TEST(Settings, ABadFileGivesTheDefaultsAndOneLine)
             s.AtFrame(1).Call([] {
                 EXPECT_EQ(g_nMoveDelay, 70);
                 EXPECT_EQ(g_nTurnDelay, 70);
-                const int kDefaults[KEY_COUNT] = {'J', 'K', 'R', VK_RIGHT, VK_LEFT, VK_UP, VK_SPACE, 'A', VK_ESCAPE, 'P'};
+                EXPECT_TRUE(g_bSoundOn);
+                const int kDefaults[KEY_COUNT] = {'J', 'K', 'R', VK_RIGHT, VK_LEFT, VK_UP, VK_SPACE, 'A', VK_ESCAPE, 'P', 'M'};
                 for (int i = 0; i < KEY_COUNT; i++)
                     EXPECT_EQ(g_anKeys[i], kDefaults[i]) << "action " << i;
                 ASSERT_EQ(plat::DebugLines().size(), 1u);
