@@ -9,7 +9,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup build game run test bench windows deb web web-run clean
+.PHONY: all setup build game run test bench windows windows-zip deb web web-run clean
 
 all: build
 
@@ -50,6 +50,18 @@ windows: build
 	@cmake --build build-win -j $(JOBS) -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]' || true; }
 	@mkdir -p build-win/data && cp $(BUILD)/data/*.bmp $(BUILD)/data/*.wav build-win/data/
 	@echo "build-win/plomek.exe is ready; run it from build-win/data"
+
+# What a Windows player downloads: build-win/plomek-<version>-win64.zip, one folder holding
+# plomek.exe, its pictures and sounds, README.txt and LICENSE.txt (with Windows' line ends).
+windows-zip: windows
+	@v=$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win/CMakeCache.txt); d=plomek-$$v-win64; \
+	rm -rf build-win/zip build-win/$$d.zip && mkdir -p build-win/zip/$$d && \
+	cp build-win/plomek.exe build-win/data/*.bmp build-win/zip/$$d/ && \
+	for f in build-win/data/*.wav; do [ ! -e "$$f" ] || cp "$$f" build-win/zip/$$d/; done && \
+	sed 's/$$/\r/' packaging/windows/README.txt >build-win/zip/$$d/README.txt && \
+	sed 's/$$/\r/' LICENSE >build-win/zip/$$d/LICENSE.txt && \
+	(cd build-win/zip && cmake -E tar cf ../$$d.zip --format=zip $$d) && \
+	echo "build-win/$$d.zip is ready"
 
 # A Debian package of the game, build-deb/plomek_<version>_amd64.deb (scripts/smoke-deb checks it),
 # built as Debian builds its packages: dpkg-buildflags' flags with all of its hardening (fortified

@@ -61,7 +61,8 @@ lib_start_xvfb() {
 }
 
 # A Wine prefix of our own with a 640 x 480 virtual desktop: exclusive 640 x 480 x 8 works inside
-# one. Wine is run with the Japanese locale, so that it reads the title's Shift-JIS bytes as such.
+# one. Wine runs in a locale whose code page is not 932, as most players' is: the game's title must
+# show right all the same.
 lib_wine_prefix() {
     export WINEPREFIX=$lib_work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     lib_wine wineboot -i >/dev/null 2>&1
@@ -70,7 +71,7 @@ lib_wine_prefix() {
     wineserver -w
 }
 
-lib_wine() { LC_ALL=ja_JP.UTF-8 "$@"; }
+lib_wine() { LC_ALL=C.UTF-8 "$@"; }
 
 # Waits up to $2 seconds for process $1 to end, and returns its exit code (124 if it did not end).
 lib_wait_exit() {

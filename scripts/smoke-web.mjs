@@ -213,6 +213,16 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
       `on a 1400 x 1000 page the picture is 1280 x 960 in the middle below the heading (${box})`);
     await page.setViewportSize({ width: 640, height: 480 });
 
+    // P pauses: the game draws its paused frame and then no more until P again.
+    await hold('KeyP');
+    await sleep(300);
+    const p0 = await page.evaluate(() => PlomekPage.frames);
+    await sleep(500);
+    const p1 = await page.evaluate(() => PlomekPage.frames);
+    await hold('KeyP');
+    await sleep(300);
+    check(p1 === p0 && await page.evaluate(() => PlomekPage.frames) > p1 + 5, 'P pauses the game and P again plays on');
+
     // Each key the game and the layer use reaches the game as its virtual key, down and up, and
     // Alt+Enter is the page's: the game hears the Alt and never the Enter. Keys that toggle something
     // (pause) are pressed twice, so that the game is as it was.
@@ -221,8 +231,8 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
       ['Numpad4', 0x64], ['Numpad6', 0x66], ['Numpad8', 0x68], ['Space', 0x20],
       ['KeyA', 0x41], ['KeyJ', 0x4A], ['KeyK', 0x4B], ['KeyM', 0x4D], ['KeyM', 0x4D],
       ['KeyP', 0x50], ['KeyP', 0x50], ['Pause', 0x13], ['Pause', 0x13],
-      ['Enter', 0x0D], ['NumpadEnter', 0x0D], ['AltLeft', 0x12], ['AltRight', 0x12], ['KeyR', 0x52],
-    ];
+      ['Enter', 0x0D], ['NumpadEnter', 0x0D], ['AltLeft', 0x12], ['AltRight', 0x12],
+    ];  // R too, but it would start a new game before the score below is kept
     const heard = async (what) => {
       try {
         await page.waitForFunction((w) => PlomekPage.heard.includes(w), what, { timeout: 2000 });
@@ -255,6 +265,16 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
     } catch (e) { ended = false; }
     check(ended, 'Esc ends the game and the page says so');
     check(await page.locator('#note button').isVisible(), 'the page offers to play again');
+
+    // The pushed-up game's score was kept in the browser's storage: after a reload it is the best.
+    await sleep(500);
+    await page.reload();
+    await page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null, { timeout: 30000 });
+    const best = await page.evaluate(() =>
+      Array.from(document.getElementById('screen').getContext('2d').getImageData(30, 258, 80, 16).data));
+    let yellow = 0;
+    for (let i = 0; i < best.length; i += 4) yellow += best[i] > 200 && best[i + 1] > 200 && best[i + 2] < 80;
+    check(yellow > 20, `the score is kept across a reload: the BEST slot shows it (${yellow} yellow pixels)`);
 
     // The package without clear.bmp: its one message in the page and on the console, then no hang.
     const broken = await browser.newPage({ viewport: { width: 640, height: 480 } });

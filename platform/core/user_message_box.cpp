@@ -10,13 +10,26 @@
 
 using namespace plat;
 
-int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT)
+namespace {
+
+int ShowBox(const std::string& text, const std::string& caption)
 {
-    if (auto f = InjectedFault("MessageBoxA")) return static_cast<int>(*f);
-    const std::string text = AnsiToUtf8(lpText ? lpText : "");
-    const std::string caption = AnsiToUtf8(lpCaption ? lpCaption : "Error");
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
     backend::ShowMessage(text, caption);
     return IDOK;
+}
+
+}  // namespace
+
+int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT)
+{
+    if (auto f = InjectedFault("MessageBoxA")) return static_cast<int>(*f);
+    return ShowBox(AnsiToUtf8(lpText ? lpText : ""), AnsiToUtf8(lpCaption ? lpCaption : "Error"));
+}
+
+int WINAPI MessageBoxW(HWND, LPCWSTR lpText, LPCWSTR lpCaption, UINT)
+{
+    if (auto f = InjectedFault("MessageBoxW")) return static_cast<int>(*f);
+    return ShowBox(Utf16ToUtf8(lpText ? lpText : L""), Utf16ToUtf8(lpCaption ? lpCaption : L"Error"));
 }

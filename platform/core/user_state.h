@@ -36,7 +36,7 @@ struct Window {
     WNDPROC     proc = nullptr;
     DWORD       style = 0;
     DWORD       exStyle = 0;
-    std::string title;
+    std::string title;  // UTF-8, as the backend shows it
     int         x = 0, y = 0, width = 0, height = 0;
 };
 

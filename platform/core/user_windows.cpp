@@ -7,7 +7,9 @@
 #include "core/user.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace plat::user {
 
@@ -166,12 +168,12 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     w.proc = c->wc.lpfnWndProc;
     w.style = dwStyle;
     w.exStyle = dwExStyle;
-    w.title = lpWindowName ? lpWindowName : "";
+    w.title = AnsiToUtf8(lpWindowName ? lpWindowName : "");
     w.x = X;
     w.y = Y;
     w.width = nWidth;
     w.height = nHeight;
-    NoteWindowCreated({c->name, w.title, dwStyle, dwExStyle, X, Y, nWidth, nHeight});
+    NoteWindowCreated({c->name, lpWindowName ? lpWindowName : "", dwStyle, dwExStyle, X, Y, nWidth, nHeight});
 
     const HWND h = ToHandle(slot);
     if (dwStyle & WS_VISIBLE) ShowWindow(h, SW_SHOW);
@@ -191,7 +193,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 
     if (!Find(g_main)) {
         std::string whyNot;
-        if (!backend::OpenWindow(AnsiToUtf8(w->title), whyNot)) {
+        if (!backend::OpenWindow(w->title, whyNot)) {
             std::fprintf(stderr, "plomek: the window cannot be opened: %s\n", whyNot.c_str());
             return FALSE;
         }
@@ -250,11 +252,24 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return w->proc(hWnd, Msg, wParam, lParam);
 }
 
+namespace {
+
+BOOL SetTitle(HWND hWnd, Window& w, std::string utf8)
+{
+    w.title = std::move(utf8);
+    if (hWnd == g_main) backend::SetWindowTitle(w.title);
+    return TRUE;
+}
+
+}  // namespace
+
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     Window* w = Find(hWnd);
     if (!w) return 0;
     switch (Msg) {
+    case WM_SETTEXT:
+        return SetTitle(hWnd, *w, AnsiToUtf8(lParam ? reinterpret_cast<LPCSTR>(lParam) : ""));
     case WM_CLOSE:
         DestroyWindow(hWnd);
         return 0;
@@ -269,4 +284,13 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     default:
         return 0;
     }
+}
+
+// The one message whose text differs between the two: a title in UTF-16. The rest are DefWindowProcA's.
+LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    Window* w = Find(hWnd);
+    if (!w) return 0;
+    if (Msg == WM_SETTEXT) return SetTitle(hWnd, *w, Utf16ToUtf8(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""));
+    return DefWindowProcA(hWnd, Msg, wParam, lParam);
 }

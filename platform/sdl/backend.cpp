@@ -208,6 +208,11 @@ void CloseWindow()
     g_sdl.DestroyWindow();
 }
 
+void SetWindowTitle(std::string_view title)
+{
+    if (g_sdl.window) SDL_SetWindowTitle(g_sdl.window, std::string(title).c_str());
+}
+
 void SetWindowIcon(std::span<const uint32_t> argb, int width, int height)
 {
     if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return;

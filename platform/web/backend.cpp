@@ -20,6 +20,7 @@ EM_JS(int, plomek_page_open, (const char* title, int length), {
     return PlomekPage.open(UTF8ToString(title, length)) ? 1 : 0;
 });
 EM_JS(void, plomek_page_close, (), { PlomekPage.close(); });
+EM_JS(void, plomek_page_title, (const char* title, int length), { document.title = UTF8ToString(title, length); });
 EM_JS(void, plomek_page_icon, (const uint32_t* argb, int width, int height), {
     PlomekPage.icon(argb, width, height);
 });
@@ -111,6 +112,11 @@ void CloseWindow()
 {
     g_screen.open = false;
     plomek_page_close();
+}
+
+void SetWindowTitle(std::string_view title)
+{
+    if (g_screen.open) plomek_page_title(title.data(), Length(title));
 }
 
 void SetWindowIcon(std::span<const uint32_t> argb, int width, int height)
