@@ -232,7 +232,7 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
       ['KeyA', 0x41], ['KeyJ', 0x4A], ['KeyK', 0x4B], ['KeyM', 0x4D], ['KeyM', 0x4D],
       ['KeyP', 0x50], ['KeyP', 0x50], ['Pause', 0x13], ['Pause', 0x13],
       ['Enter', 0x0D], ['NumpadEnter', 0x0D], ['AltLeft', 0x12], ['AltRight', 0x12],
-    ];  // R too, but it would start a new game before the score below is kept
+    ];  // R comes after the score's check below: it would start a new game before the score is kept
     const heard = async (what) => {
       try {
         await page.waitForFunction((w) => PlomekPage.heard.includes(w), what, { timeout: 2000 });
@@ -275,6 +275,11 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
     let yellow = 0;
     for (let i = 0; i < best.length; i += 4) yellow += best[i] > 200 && best[i + 1] > 200 && best[i + 2] < 80;
     check(yellow > 20, `the score is kept across a reload: the BEST slot shows it (${yellow} yellow pixels)`);
+    await page.evaluate(() => { PlomekPage.heard.length = 0; });
+    await page.keyboard.down('KeyR');
+    const rDown = await heard('82 down');
+    await page.keyboard.up('KeyR');
+    check(rDown && await heard('82 up'), 'KeyR reaches the game as key 82, down and up');
 
     // The package without clear.bmp: its one message in the page and on the console, then no hang.
     const broken = await browser.newPage({ viewport: { width: 640, height: 480 } });
