@@ -72,7 +72,7 @@ deb: setup
 	@test -f build-deb/CMakeCache.txt || cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=None -DPLOMEK_TESTS=OFF \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_BUILDFLAGS) CPPFLAGS) $$($(DEB_BUILDFLAGS) CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_BUILDFLAGS) LDFLAGS)" -DCMAKE_POSITION_INDEPENDENT_CODE=ON >/dev/null
-	@cmake --build build-deb -j $(JOBS) -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true; }
+	@cmake --build build-deb -j $(JOBS) -- --no-print-directory 2>&1 | { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true; }
 	@cd build-deb && cpack -G DEB 2>&1 | { grep -E 'package: |[Ee]rror|[Ww]arning' || true; }
 	@ls build-deb/plomek_*_amd64.deb >/dev/null
 
@@ -81,11 +81,12 @@ deb: setup
 web:
 	@scripts/setup web
 	@test -f build-web/CMakeCache.txt || NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web \
-	    -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS) -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true; }
+	    -DCMAKE_BUILD_TYPE=Release 2>&1 >/dev/null | { grep -v '^configure: ' >&2 || true; }
+	@NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS) -- --no-print-directory 2>&1 | \
+	    { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning|^Remember to build the main file with' || true; }
 	@test -f build-web/plomek.wasm && test -f build-web/plomek.data
 	@echo "build-web/index.html is ready; make web-run serves it"
 
-# Serves build-web/ on this machine only, on a free port that it prints.
+# Serves build-web/ on this machine only, on a free port: the address once, no line per request.
 web-run: web
-	@cd build-web && exec python3 -m http.server 0 --bind 127.0.0.1
+	@exec python3 scripts/web-serve.py build-web
