@@ -40,13 +40,13 @@ lib_stop_xvfb() {
     lib_xvfb_pid=""
 }
 
-# A fresh X display of 800 x 600, as DISPLAY.
+# A fresh X display of 800 x 600 (or $1, as 320x240), as DISPLAY.
 lib_start_xvfb() {
     local display
     for _ in 1 2 3 4 5; do
         display=:$((100 + RANDOM % 400))
         [ -e "/tmp/.X11-unix/X${display#:}" ] && continue
-        Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$lib_work/xvfb.log" 2>&1 &
+        Xvfb "$display" -screen 0 "${1:-800x600}x24" -nolisten tcp >"$lib_work/xvfb.log" 2>&1 &
         lib_xvfb_pid=$!
         lib_xvfb_display=${display#:}
         export DISPLAY=$display

@@ -54,6 +54,9 @@ void DropMessagesFor(HWND h);
 void Pump(bool sendActivation = false);  // every event the backend has, handled
 void ResetQueue();
 
+// The one reason told on standard error (user_message_box.cpp).
+void ResetMessageBoxes();
+
 // The keyboard (user_keyboard.cpp).
 extern std::array<BYTE, 256> g_keys;
 void KeyEvent(int vk, bool down);

@@ -27,6 +27,12 @@ constexpr size_t kMaxWindows = 64;
 // handle is told apart from a live one.
 std::array<Window, kMaxWindows> g_windows;
 
+// The last class whose registration was refused, and why: a window of it cannot be made later.
+struct RefusedClass {
+    std::string name, why;
+};
+RefusedClass g_refusedClass;
+
 HWND ToHandle(size_t slot)
 {
     const uintptr_t v = (uintptr_t{g_windows[slot].generation} << 16) | (slot + 1);
@@ -100,6 +106,8 @@ void ResetWindowState()
     g_main = g_focus = nullptr;
     g_appActive = false;
     ResetCursor();
+    ResetMessageBoxes();
+    g_refusedClass = {};
 }
 
 bool IsLiveWindow(HWND hWnd)
@@ -116,9 +124,15 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass)
 {
     if (!lpWndClass || !lpWndClass->lpfnWndProc || !lpWndClass->lpszClassName) return 0;
     if (IS_INTRESOURCE(lpWndClass->lpszClassName)) return 0;
-    if (auto f = InjectedFault("RegisterClassA", lpWndClass->lpszClassName)) return static_cast<ATOM>(*f);
+    if (auto f = InjectedFault("RegisterClassA", lpWndClass->lpszClassName)) {
+        if (*f == 0) g_refusedClass = {lpWndClass->lpszClassName, "the window system refused it"};
+        return static_cast<ATOM>(*f);
+    }
     if (FindClass(lpWndClass->lpszClassName, nullptr)) return 0;
-    if (g_classes.size() >= 0x3FFF) return 0;
+    if (g_classes.size() >= 0x3FFF) {
+        g_refusedClass = {lpWndClass->lpszClassName, "there are too many window classes"};
+        return 0;
+    }
 
     WindowClass c;
     c.wc = *lpWndClass;
@@ -149,14 +163,29 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
 {
     if (!lpClassName) return nullptr;
     const std::string_view subject = IS_INTRESOURCE(lpClassName) ? std::string_view{} : lpClassName;
-    if (auto f = InjectedFault("CreateWindowExA", subject)) return reinterpret_cast<HWND>(static_cast<uintptr_t>(*f));
+    // The game says nothing when it gets no window; the layer knows why, and says it.
+    if (auto f = InjectedFault("CreateWindowExA", subject)) {
+        if (*f == 0) TellWhyNot("the window cannot be made: the window system refused it");
+        return reinterpret_cast<HWND>(static_cast<uintptr_t>(*f));
+    }
     size_t cls = 0;
     const WindowClass* c = FindClass(lpClassName, &cls);
-    if (!c) return nullptr;
+    if (!c) {
+        const std::string name(subject);
+        if (!name.empty() && SameName(g_refusedClass.name, name))
+            TellWhyNot("the window cannot be made: its class \"" + name + "\" could not be registered (" +
+                       g_refusedClass.why + ")");
+        else
+            TellWhyNot("the window cannot be made: its class \"" + name + "\" was never registered");
+        return nullptr;
+    }
 
     size_t slot = 0;
     while (slot < kMaxWindows && g_windows[slot].used) ++slot;
-    if (slot == kMaxWindows) return nullptr;
+    if (slot == kMaxWindows) {
+        TellWhyNot("the window cannot be made: too many windows are open");
+        return nullptr;
+    }
 
     Window& w = g_windows[slot];
     uint16_t generation = static_cast<uint16_t>(w.generation + 1);
@@ -194,7 +223,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     if (!Find(g_main)) {
         std::string whyNot;
         if (!backend::OpenWindow(w->title, whyNot)) {
-            std::fprintf(stderr, "plomek: the window cannot be opened: %s\n", whyNot.c_str());
+            TellWhyNot("the window cannot be opened: " + whyNot);
             return FALSE;
         }
         g_main = hWnd;

@@ -223,4 +223,83 @@ TEST(Sdl, AReaderOfStandardErrorGoneInPlayDoesNotEndTheGame)
     EXPECT_EQ(Describe(*status), "exit code 0");
 }
 
+// Everything the program writes to `fd` until it closes it.
+std::string ReadAll(int fd, int seconds)
+{
+    std::string all;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        all.append(buf, static_cast<size_t>(n));
+    }
+    return all;
+}
+
+TEST(Sdl, VariablesThatAreNotUnderstoodAreToldOnceAndTheGamePlaysOn)
+{
+    SkipWithoutProgram();
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = Start(Environment({"PLOMEK_T0_NS=garbage", "PLOMEK_RENDERER=opengl", "PLOMEK_WINDOWED=yes"}),
+                            PLOMEK_DATA_DIR, fds[1]);
+    ::close(fds[1]);
+    ASSERT_GT(pid, 0);
+    std::string said;
+    for (int i = 0; i < 3; ++i) said += ReadLine(fds[0], 30) + "\n";
+    const long before = Sleeps(pid);
+    for (int i = 0; i < 100 && Sleeps(pid) < before + 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, SIGTERM);
+    said += ReadAll(fds[0], 30);
+    ::close(fds[0]);
+    const std::optional<int> status = Wait(pid, 30);
+    ASSERT_TRUE(status) << "the program did not quit";
+    EXPECT_EQ(Describe(*status), "exit code 0");
+    // No frame time made of garbage, nothing else: one line for each.
+    EXPECT_EQ(said,
+              "plomek: PLOMEK_WINDOWED=yes is not understood (1 or 0); going on without it\n"
+              "plomek: PLOMEK_RENDERER=opengl is not understood (surface or gpu); going on without it\n"
+              "plomek: PLOMEK_T0_NS=garbage is not understood (nanoseconds since 1970 up to now, as date +%s%N "
+              "gives); going on without it\n");
+}
+
+TEST(Sdl, WithoutADisplayThePlayerGetsOneLineAndNothingFromTheLibraries)
+{
+    // SDL left to choose its driver, no display named; Wayland's library has its own words when
+    // it finds no runtime folder, so both ways are tried.
+    SkipWithoutProgram();
+    const fs::path runtime = fs::path(::testing::TempDir()) / ("sdl_test_runtime_" + std::to_string(::getpid()));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    for (const bool withRuntime : {false, true}) {
+        SCOPED_TRACE(withRuntime ? "XDG_RUNTIME_DIR set" : "XDG_RUNTIME_DIR unset");
+        std::vector<std::string> env;
+        for (const std::string& v : Environment({})) {
+            bool drop = false;
+            for (const char* name : {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="})
+                drop = drop || v.rfind(name, 0) == 0;
+            if (!drop) env.push_back(v);
+        }
+        if (withRuntime) env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        const pid_t pid = Start(env, PLOMEK_DATA_DIR, fds[1]);
+        ::close(fds[1]);
+        ASSERT_GT(pid, 0);
+        const std::string said = ReadAll(fds[0], 30);
+        ::close(fds[0]);
+        const std::optional<int> status = Wait(pid, 30);
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_EQ(Describe(*status), "exit code 0");
+        EXPECT_EQ(said,
+                  "plomek: the window cannot be opened: there is no display to show it on (neither DISPLAY nor "
+                  "WAYLAND_DISPLAY is set)\n");
+    }
+    fs::remove_all(runtime);
+}
+
 }  // namespace
