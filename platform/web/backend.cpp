@@ -33,6 +33,7 @@ EM_JS(void, plomek_page_rows, (const uint8_t* rgba, int width, int height, int t
 EM_ASYNC_JS(void, plomek_page_next_frame, (), { await PlomekPage.nextFrame(); });
 EM_JS(void, plomek_page_woken, (int frameToo), { PlomekPage.woken(frameToo !== 0); });
 EM_JS(void, plomek_page_toggle_fullscreen, (), { PlomekPage.toggleFullscreen(); });
+EM_JS(void, plomek_page_key_heard, (int vk, int down), { PlomekPage.keyHeard(vk, down !== 0); });
 EM_ASYNC_JS(void, plomek_page_wait, (), { await PlomekPage.waitEvent(); });
 EM_JS(void, plomek_page_pads, (int32_t* state, int count), { PlomekPage.pads(state, count); });
 EM_ASYNC_JS(void, plomek_page_message, (const char* text, int textLength, const char* caption, int captionLength), {
@@ -307,6 +308,7 @@ EMSCRIPTEN_KEEPALIVE int plomek_web_key(int down, int alt, int ctrlOrMeta, int r
     // straight on.
     if (down && g_input.keyboard.held[static_cast<size_t>(vk)]) Push(Event::KeyDown, vk);
     else g_input.keyboard.Key(vk, down != 0, g_input.holders);
+    plomek_page_key_heard(vk, down);
     // The game's keys do nothing else on the page (arrows and space would scroll it); Ctrl+R and
     // the like stay the browser's.
     const bool letter = vk >= 'A' && vk <= 'Z';
