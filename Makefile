@@ -31,9 +31,10 @@ game: setup $(BUILD)/CMakeCache.txt
 run: game
 	@cd $(BUILD)/data && exec ../plomek
 
+# One line per test program and a total while all pass; the whole output of any test that fails.
 test: SETUP_GROUPS = test
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@scripts/run-tests $(BUILD) $(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -32,6 +32,7 @@ EM_JS(void, plomek_page_rows, (const uint8_t* rgba, int width, int height, int t
 EM_ASYNC_JS(void, plomek_page_next_frame, (), { await PlomekPage.nextFrame(); });
 EM_JS(void, plomek_page_woken, (int frameToo), { PlomekPage.woken(frameToo !== 0); });
 EM_JS(void, plomek_page_toggle_fullscreen, (), { PlomekPage.toggleFullscreen(); });
+EM_JS(void, plomek_page_key_heard, (int vk, int down), { PlomekPage.keyHeard(vk, down !== 0); });
 EM_ASYNC_JS(void, plomek_page_wait, (), { await PlomekPage.waitEvent(); });
 EM_ASYNC_JS(void, plomek_page_message, (const char* text, int textLength, const char* caption, int captionLength), {
     await PlomekPage.message(UTF8ToString(text, textLength), UTF8ToString(caption, captionLength));
@@ -251,6 +252,7 @@ EMSCRIPTEN_KEEPALIVE int plomek_web_key(int down, int alt, int ctrlOrMeta, int r
     }
     g_input.held[static_cast<size_t>(vk)] = down != 0;
     Push(down ? Event::KeyDown : Event::KeyUp, vk);
+    plomek_page_key_heard(vk, down);
     // The game's keys do nothing else on the page (arrows and space would scroll it); Ctrl+R and
     // the like stay the browser's.
     const bool letter = vk >= 'A' && vk <= 'Z';

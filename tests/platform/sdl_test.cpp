@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -153,20 +154,31 @@ TEST(Sdl, TheProgramRunsOffscreenAndQuitsWhenAsked)
     const std::string errPath = ::testing::TempDir() + "sdl_test_" + std::to_string(::getpid()) + ".err";
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(err, 0);
-    const pid_t pid = Start(Environment({"PLOMEK_NO_VSYNC=1"}), PLOMEK_DATA_DIR, err);
+    // PLOMEK_T0_NS makes the program say when its first frame is out, which is what is waited for.
+    const pid_t pid = Start(Environment({"PLOMEK_NO_VSYNC=1", "PLOMEK_T0_NS=0"}), PLOMEK_DATA_DIR, err);
     ::close(err);
     ASSERT_GT(pid, 0);
 
-    // Let it get going, then ask it to quit; it must go by itself.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Once it is going, it is asked to quit; it must go by itself.
+    for (int i = 0; i < 1000 && ReadFile(errPath).find("first frame") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(ReadFile(errPath).find("first frame"), std::string::npos) << "no frame within 10 s";
     ::kill(pid, SIGTERM);
     const std::optional<int> status = Wait(pid, 30);
-    const std::string text = ReadFile(errPath);
+    std::string text = ReadFile(errPath);
     std::remove(errPath.c_str());
     ASSERT_TRUE(status) << "the program did not quit";
     EXPECT_EQ(Describe(*status), "exit code 0") << text;
-    // Nothing went wrong on the way: no failed start-up box, no missing display.
-    EXPECT_EQ(text, "");
+    // Nothing went wrong on the way (no failed start-up box, no missing display): the only lines are
+    // the two the measurement asked for.
+    std::string others;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("plomek: first frame ", 0) != 0 && line.find(" frames in ") == std::string::npos) others += line + "\n";
+        at = end + 1;
+    }
+    EXPECT_EQ(others, "");
 }
 
 TEST(Sdl, AStartUpFailureOnAClosedStandardErrorStillEndsWithZero)
