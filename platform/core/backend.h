@@ -24,6 +24,7 @@ struct Event {
 // The game's one window, opened when it is first shown. Title and texts are UTF-8.
 bool OpenWindow(std::string_view title, std::string& whyNot);
 void CloseWindow();
+void SetWindowTitle(std::string_view title);  // of the open window
 void SetWindowIcon(std::span<const uint32_t> argb, int width, int height);
 void ShowCursor(bool show);
 

@@ -301,6 +301,8 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
 }
 
 void CloseWindow() { S().windowOpen = false; }
+void SetWindowTitle(std::string_view title) { S().title = title; }
+
 void SetWindowIcon(std::span<const uint32_t> argb, int width, int height)
 {
     S().icon.assign(argb.begin(), argb.end());

@@ -132,7 +132,7 @@ int      ModeSets();    // times it was set
 int      ModeRestores();
 bool     WindowOpen();
 int      WindowOpens();
-std::string WindowTitle();  // UTF-8, of the window last opened
+std::string WindowTitle();  // UTF-8, of the window last opened, as it was last set
 bool     CursorShown();
 // The window's icon as the layer set it: 0xAARRGGBB, top row first; empty when none was set.
 std::span<const uint32_t> WindowIcon();

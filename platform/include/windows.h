@@ -31,6 +31,8 @@ typedef uint32_t       ULONG;
 typedef int            INT;
 typedef unsigned int   UINT;
 typedef char           CHAR;
+// One UTF-16 code unit per WCHAR, as on Windows (wider here, so that L"" literals fit it).
+typedef wchar_t        WCHAR;
 typedef int32_t        HRESULT;
 typedef uintptr_t      UINT_PTR;
 typedef intptr_t       LONG_PTR;
@@ -50,6 +52,8 @@ typedef BYTE*          LPBYTE;
 typedef DWORD*         LPDWORD;
 typedef CHAR*          LPSTR;
 typedef const CHAR*    LPCSTR;
+typedef WCHAR*         LPWSTR;
+typedef const WCHAR*   LPCWSTR;
 typedef void*          HANDLE;
 typedef void*          HGDIOBJ;
 typedef HANDLE         HGLOBAL;
@@ -239,6 +243,7 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define PM_REMOVE             0x0001
 #define MB_OK                 0x00000000L
 #define IDOK                  1
+#define CP_ACP                0  // the ANSI code page, 932 here
 
 // Messages
 #define WM_NULL               0x0000
@@ -248,6 +253,7 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define WM_SETFOCUS           0x0007
 #define WM_KILLFOCUS          0x0008
 #define WM_PAINT              0x000F
+#define WM_SETTEXT            0x000C
 #define WM_CLOSE              0x0010
 #define WM_QUIT               0x0012
 #define WM_ACTIVATEAPP        0x001C
@@ -364,10 +370,12 @@ BOOL    WINAPI WaitMessage(void);
 BOOL    WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 void    WINAPI PostQuitMessage(int nExitCode);
 HCURSOR WINAPI SetCursor(HCURSOR hCursor);
 BOOL    WINAPI GetKeyboardState(PBYTE lpKeyState);
 int     WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+int     WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 
 // GDI
 HGDIOBJ  WINAPI GetStockObject(int i);
@@ -398,6 +406,8 @@ UINT    WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes);
 HFILE   WINAPI _lclose(HFILE hFile);
 void    WINAPI OutputDebugStringA(LPCSTR lpOutputString);
 int     WINAPI lstrlenA(LPCSTR lpString);
+int     WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                                   LPWSTR lpWideCharStr, int cchWideChar);
 void    WINAPI Sleep(DWORD dwMilliseconds);
 HANDLE  WINAPI GetCurrentProcess(void);
 BOOL    WINAPI GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpExitTime,

@@ -14,6 +14,11 @@ const char g_szTitle[] = "\x83\x76\x83\x8D\x83\x81\x83\x4E";
 
 static const char s_szClassName[] = "plomek";
 
+BOOL ShiftJisToWide(LPCSTR szText, WCHAR* pwszOut, int cch)
+{
+    return MultiByteToWideChar(932, 0, szText, -1, pwszOut, cch) > 0;
+}
+
 LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -69,6 +74,13 @@ HRESULT InitWindowAndDisplay(HINSTANCE hInstance, int nCmdShow)
                                 NULL, NULL, hInstance, NULL);
     if (hwnd == NULL)
         return E_FAIL;
+
+    // Read in the system's code page, the Shift-JIS bytes show as katakana only where that page is
+    // 932; in UTF-16 they show everywhere. Straight to DefWindowProcW: SetWindowTextW would hand
+    // the text to this ANSI window procedure through the system's code page again.
+    WCHAR wszTitle[16];
+    if (ShiftJisToWide(g_szTitle, wszTitle, 16))
+        DefWindowProcW(hwnd, WM_SETTEXT, 0, (LPARAM)wszTitle);
 
     ShowWindow(hwnd, nCmdShow);
     UpdateWindow(hwnd);

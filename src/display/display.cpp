@@ -118,7 +118,12 @@ HRESULT FailStartup(HWND hwnd, HRESULT hRet, LPCSTR szError, ...)
     va_end(vl);
 
     ReleaseDisplay();
-    MessageBoxA(hwnd, szBuff, g_szTitle, MB_OK);
+    // In UTF-16, so that the caption's katakana show whatever the system's code page.
+    WCHAR wszText[128], wszCaption[16];
+    if (ShiftJisToWide(szBuff, wszText, 128) && ShiftJisToWide(g_szTitle, wszCaption, 16))
+        MessageBoxW(hwnd, wszText, wszCaption, MB_OK);
+    else
+        MessageBoxA(hwnd, szBuff, g_szTitle, MB_OK);
     DestroyWindow(hwnd);
     return hRet;
 }

@@ -153,7 +153,7 @@ TEST(Settings, ABadFileGivesTheDefaultsAndOneLine)
 {
     struct BadFile { const char* what; std::string text; };
     const BadFile kFiles[] = {
-        {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\n\x01\x02", 18)},
+        {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\n\x01\x02", 16)},
         {"unknown names", "[game]\ndelay=70\nspeed=9\n[colours]\nwell=red\n"},
         {"a delay out of range", "[game]\ndelay=0\n"},
         {"a delay far out of range", "[game]\ndelay=99999999999999999999\n"},

@@ -151,7 +151,7 @@ TEST_F(ScoresTest, AFileThatIsNotATableIsSetAsideAndAFreshOneBegins)
     const struct { const char* what; std::string bytes; bool folder; } kFiles[] = {
         {"truncated in a line", good.substr(0, good.size() - 6), false},
         {"cut before its header ends", "plomek sco", false},
-        {"binary garbage", std::string("\x00\xff\x13\x37PK\x03\x04\n\n\x01", 12), false},
+        {"binary garbage", std::string("\x00\xff\x13\x37PK\x03\x04\n\n\x01", 11), false},
         {"huge", "plomek scores 1\n" + std::string(1 << 20, '7'), false},
         {"a foreign table", "HIGHSCORES\nbob 300\n", false},
         {"eleven entries", "plomek scores 1\n" + [] {

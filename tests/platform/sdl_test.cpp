@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -153,20 +154,31 @@ TEST(Sdl, TheProgramRunsOffscreenAndQuitsWhenAsked)
     const std::string errPath = ::testing::TempDir() + "sdl_test_" + std::to_string(::getpid()) + ".err";
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(err, 0);
-    const pid_t pid = Start(Environment({"PLOMEK_NO_VSYNC=1"}), PLOMEK_DATA_DIR, err);
+    // PLOMEK_T0_NS makes the program say when its first frame is out, which is what is waited for.
+    const pid_t pid = Start(Environment({"PLOMEK_NO_VSYNC=1", "PLOMEK_T0_NS=0"}), PLOMEK_DATA_DIR, err);
     ::close(err);
     ASSERT_GT(pid, 0);
 
-    // Let it get going, then ask it to quit; it must go by itself.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Once it is going, it is asked to quit; it must go by itself.
+    for (int i = 0; i < 1000 && ReadFile(errPath).find("first frame") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(ReadFile(errPath).find("first frame"), std::string::npos) << "no frame within 10 s";
     ::kill(pid, SIGTERM);
     const std::optional<int> status = Wait(pid, 30);
-    const std::string text = ReadFile(errPath);
+    std::string text = ReadFile(errPath);
     std::remove(errPath.c_str());
     ASSERT_TRUE(status) << "the program did not quit";
     EXPECT_EQ(Describe(*status), "exit code 0") << text;
-    // Nothing went wrong on the way: no failed start-up box, no missing display.
-    EXPECT_EQ(text, "");
+    // Nothing went wrong on the way (no failed start-up box, no missing display): the only lines are
+    // the two the measurement asked for.
+    std::string others;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("plomek: first frame ", 0) != 0 && line.find(" frames in ") == std::string::npos) others += line + "\n";
+        at = end + 1;
+    }
+    EXPECT_EQ(others, "");
 }
 
 TEST(Sdl, AStartUpFailureOnAClosedStandardErrorStillEndsWithZero)
@@ -209,6 +221,85 @@ TEST(Sdl, AReaderOfStandardErrorGoneInPlayDoesNotEndTheGame)
     const std::optional<int> status = Wait(pid, 30);
     ASSERT_TRUE(status) << "the program did not quit";
     EXPECT_EQ(Describe(*status), "exit code 0");
+}
+
+// Everything the program writes to `fd` until it closes it.
+std::string ReadAll(int fd, int seconds)
+{
+    std::string all;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        all.append(buf, static_cast<size_t>(n));
+    }
+    return all;
+}
+
+TEST(Sdl, VariablesThatAreNotUnderstoodAreToldOnceAndTheGamePlaysOn)
+{
+    SkipWithoutProgram();
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = Start(Environment({"PLOMEK_T0_NS=garbage", "PLOMEK_RENDERER=opengl", "PLOMEK_WINDOWED=yes"}),
+                            PLOMEK_DATA_DIR, fds[1]);
+    ::close(fds[1]);
+    ASSERT_GT(pid, 0);
+    std::string said;
+    for (int i = 0; i < 3; ++i) said += ReadLine(fds[0], 30) + "\n";
+    const long before = Sleeps(pid);
+    for (int i = 0; i < 100 && Sleeps(pid) < before + 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, SIGTERM);
+    said += ReadAll(fds[0], 30);
+    ::close(fds[0]);
+    const std::optional<int> status = Wait(pid, 30);
+    ASSERT_TRUE(status) << "the program did not quit";
+    EXPECT_EQ(Describe(*status), "exit code 0");
+    // No frame time made of garbage, nothing else: one line for each.
+    EXPECT_EQ(said,
+              "plomek: PLOMEK_WINDOWED=yes is not understood (1 or 0); going on without it\n"
+              "plomek: PLOMEK_RENDERER=opengl is not understood (surface or gpu); going on without it\n"
+              "plomek: PLOMEK_T0_NS=garbage is not understood (nanoseconds since 1970 up to now, as date +%s%N "
+              "gives); going on without it\n");
+}
+
+TEST(Sdl, WithoutADisplayThePlayerGetsOneLineAndNothingFromTheLibraries)
+{
+    // SDL left to choose its driver, no display named; Wayland's library has its own words when
+    // it finds no runtime folder, so both ways are tried.
+    SkipWithoutProgram();
+    const fs::path runtime = fs::path(::testing::TempDir()) / ("sdl_test_runtime_" + std::to_string(::getpid()));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    for (const bool withRuntime : {false, true}) {
+        SCOPED_TRACE(withRuntime ? "XDG_RUNTIME_DIR set" : "XDG_RUNTIME_DIR unset");
+        std::vector<std::string> env;
+        for (const std::string& v : Environment({})) {
+            bool drop = false;
+            for (const char* name : {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="})
+                drop = drop || v.rfind(name, 0) == 0;
+            if (!drop) env.push_back(v);
+        }
+        if (withRuntime) env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        const pid_t pid = Start(env, PLOMEK_DATA_DIR, fds[1]);
+        ::close(fds[1]);
+        ASSERT_GT(pid, 0);
+        const std::string said = ReadAll(fds[0], 30);
+        ::close(fds[0]);
+        const std::optional<int> status = Wait(pid, 30);
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_EQ(Describe(*status), "exit code 0");
+        EXPECT_EQ(said,
+                  "plomek: the window cannot be opened: there is no display to show it on (neither DISPLAY nor "
+                  "WAYLAND_DISPLAY is set)\n");
+    }
+    fs::remove_all(runtime);
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ void InFreshProcess(const std::function<void()>& body, int timeoutSeconds)
 std::array<uint32_t, 256> TestPalette()
 {
     std::array<uint32_t, 256> colours{};
-    const uint32_t named[] = {0x000000, kBackground, kBlock, kGameOver, kClear, kYellow, kBlue, 0xFF0000};
+    // White among them, so that a text drawn white is not taken for the nearest colour, yellow.
+    const uint32_t named[] = {0x000000, kBackground, kBlock, kGameOver, kClear, kYellow, kBlue, 0xFF0000, kWhite};
     for (size_t i = 0; i < std::size(named); i++)
         colours[i] = named[i];
     // The rest distinct from the named ones and from each other.

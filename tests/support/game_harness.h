@@ -26,8 +26,9 @@ constexpr uint32_t kGameOver = 0x802080;
 constexpr uint32_t kClear = 0x20A040;
 constexpr uint32_t kYellow = 0xFFFF00;
 constexpr uint32_t kBlue = 0x0000FF;
+constexpr uint32_t kWhite = 0xFFFFFF;
 
-// 256 distinct colours; the five above, yellow, blue, red and black among them.
+// 256 distinct colours; the four above, yellow, blue, white, red and black among them.
 std::array<uint32_t, 256> TestPalette();
 int PaletteIndexOf(uint32_t rgb);
 
