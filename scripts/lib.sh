@@ -4,7 +4,7 @@
 
 lib_work=$(mktemp -d)
 # The program keeps its scores and settings here, not in the user's own folders.
-export XDG_DATA_HOME="$lib_work/data" XDG_CONFIG_HOME="$lib_work/config"
+export XDG_DATA_HOME="$lib_work/xdg-data" XDG_CONFIG_HOME="$lib_work/xdg-config"
 lib_xvfb_pid=""
 lib_xvfb_display=""
 lib_pids=()

@@ -276,8 +276,9 @@ void WriteSetting(const char* section, const char* key, const char* value)
 
 void ApplySavedWindowChoice(DisplayOptions& display)
 {
+    // The variable wins when it says 1 or 0; anything else it says is told, and counts as unset.
     const char* env = std::getenv("PLOMEK_WINDOWED");
-    if (display.windowed || (env && *env)) return;
+    if (display.windowed || (env && (std::string_view(env) == "0" || std::string_view(env) == "1"))) return;
     std::string value;
     // Anything but 0 or 1 is the game's to report; here it counts as nothing said.
     if (ReadSetting("display", "window", value) && (value == "0" || value == "1")) display.windowed = value == "1";
