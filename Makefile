@@ -9,7 +9,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup build game run test bench windows deb web web-run clean
+.PHONY: all setup build game run test bench windows windows-zip deb web web-run clean
 
 all: build
 
@@ -31,9 +31,10 @@ game: setup $(BUILD)/CMakeCache.txt
 run: game
 	@cd $(BUILD)/data && exec ../plomek
 
+# One line per test program and a total while all pass; the whole output of any test that fails.
 test: SETUP_GROUPS = test
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@scripts/run-tests $(BUILD) $(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
@@ -50,6 +51,18 @@ windows: build
 	@mkdir -p build-win/data && cp $(BUILD)/data/*.bmp $(BUILD)/data/*.wav build-win/data/
 	@echo "build-win/plomek.exe is ready; run it from build-win/data"
 
+# What a Windows player downloads: build-win/plomek-<version>-win64.zip, one folder holding
+# plomek.exe, its pictures and sounds, README.txt and LICENSE.txt (with Windows' line ends).
+windows-zip: windows
+	@v=$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win/CMakeCache.txt); d=plomek-$$v-win64; \
+	rm -rf build-win/zip build-win/$$d.zip && mkdir -p build-win/zip/$$d && \
+	cp build-win/plomek.exe build-win/data/*.bmp build-win/zip/$$d/ && \
+	for f in build-win/data/*.wav; do [ ! -e "$$f" ] || cp "$$f" build-win/zip/$$d/; done && \
+	sed 's/$$/\r/' packaging/windows/README.txt >build-win/zip/$$d/README.txt && \
+	sed 's/$$/\r/' LICENSE >build-win/zip/$$d/LICENSE.txt && \
+	(cd build-win/zip && cmake -E tar cf ../$$d.zip --format=zip $$d) && \
+	echo "build-win/$$d.zip is ready"
+
 # A Debian package of the game, build-deb/plomek_<version>_amd64.deb (scripts/smoke-deb checks it),
 # built as Debian builds its packages: dpkg-buildflags' flags with all of its hardening (fortified
 # functions, stack protector, read-only relocations bound at start, PIE), and no tests.
@@ -59,7 +72,7 @@ deb: setup
 	@test -f build-deb/CMakeCache.txt || cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=None -DPLOMEK_TESTS=OFF \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_BUILDFLAGS) CPPFLAGS) $$($(DEB_BUILDFLAGS) CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_BUILDFLAGS) LDFLAGS)" -DCMAKE_POSITION_INDEPENDENT_CODE=ON >/dev/null
-	@cmake --build build-deb -j $(JOBS) -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true; }
+	@cmake --build build-deb -j $(JOBS) -- --no-print-directory 2>&1 | { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true; }
 	@cd build-deb && cpack -G DEB 2>&1 | { grep -E 'package: |[Ee]rror|[Ww]arning' || true; }
 	@ls build-deb/plomek_*_amd64.deb >/dev/null
 
@@ -68,11 +81,12 @@ deb: setup
 web:
 	@scripts/setup web
 	@test -f build-web/CMakeCache.txt || NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web \
-	    -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS) -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true; }
+	    -DCMAKE_BUILD_TYPE=Release 2>&1 >/dev/null | { grep -v '^configure: ' >&2 || true; }
+	@NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS) -- --no-print-directory 2>&1 | \
+	    { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning|^Remember to build the main file with' || true; }
 	@test -f build-web/plomek.wasm && test -f build-web/plomek.data
 	@echo "build-web/index.html is ready; make web-run serves it"
 
-# Serves build-web/ on this machine only, on a free port that it prints.
+# Serves build-web/ on this machine only, on a free port: the address once, no line per request.
 web-run: web
-	@cd build-web && exec python3 -m http.server 0 --bind 127.0.0.1
+	@exec python3 scripts/web-serve.py build-web

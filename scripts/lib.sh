@@ -3,6 +3,8 @@
 # and lib_cleanup on exit.
 
 lib_work=$(mktemp -d)
+# The program keeps its scores and settings here, not in the user's own folders.
+export XDG_DATA_HOME="$lib_work/xdg-data" XDG_CONFIG_HOME="$lib_work/xdg-config"
 lib_xvfb_pid=""
 lib_xvfb_display=""
 lib_pids=()
@@ -38,13 +40,13 @@ lib_stop_xvfb() {
     lib_xvfb_pid=""
 }
 
-# A fresh X display of 800 x 600, as DISPLAY.
+# A fresh X display of 800 x 600 (or $1, as 320x240), as DISPLAY.
 lib_start_xvfb() {
     local display
     for _ in 1 2 3 4 5; do
         display=:$((100 + RANDOM % 400))
         [ -e "/tmp/.X11-unix/X${display#:}" ] && continue
-        Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$lib_work/xvfb.log" 2>&1 &
+        Xvfb "$display" -screen 0 "${1:-800x600}x24" -nolisten tcp >"$lib_work/xvfb.log" 2>&1 &
         lib_xvfb_pid=$!
         lib_xvfb_display=${display#:}
         export DISPLAY=$display
@@ -59,7 +61,8 @@ lib_start_xvfb() {
 }
 
 # A Wine prefix of our own with a 640 x 480 virtual desktop: exclusive 640 x 480 x 8 works inside
-# one. Wine is run with the Japanese locale, so that it reads the title's Shift-JIS bytes as such.
+# one. Wine runs in a locale whose code page is not 932, as most players' is: the game's title must
+# show right all the same.
 lib_wine_prefix() {
     export WINEPREFIX=$lib_work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     lib_wine wineboot -i >/dev/null 2>&1
@@ -68,7 +71,7 @@ lib_wine_prefix() {
     wineserver -w
 }
 
-lib_wine() { LC_ALL=ja_JP.UTF-8 "$@"; }
+lib_wine() { LC_ALL=C.UTF-8 "$@"; }
 
 # Waits up to $2 seconds for process $1 to end, and returns its exit code (124 if it did not end).
 lib_wait_exit() {

@@ -102,6 +102,19 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
       if (got.join() !== want.join()) { same = false; console.log(`  (${x}, ${y}) is ${got}, back.bmp has ${want}`); }
     }
     check(same, 'the background shows at known places');
+    // Right of the well and below it nothing is drawn at the start: those parts are back.bmp's,
+    // pixel for pixel, so a wrong colour table, channel order or row shows.
+    const canvasNow = await page.evaluate(() =>
+      Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data));
+    let bgWrong = 0, bgFirst = '';
+    for (let y = 0; y < 480; y++) {
+      for (let x = y >= 340 ? 0 : 370; x < 640; x++) {
+        const i = (y * 640 + x) * 4, want = back(x, y);
+        if (canvasNow[i] === want[0] && canvasNow[i + 1] === want[1] && canvasNow[i + 2] === want[2]) continue;
+        if (!bgWrong++) bgFirst = ` (first at ${x}, ${y}: ${canvasNow.slice(i, i + 3)}, back.bmp has ${want})`;
+      }
+    }
+    check(bgWrong === 0, `right of the well and below it the picture is the background's${bgFirst}`);
 
     // Keys the game uses do nothing else on the page.
     await page.evaluate(() => {
@@ -200,6 +213,50 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
       `on a 1400 x 1000 page the picture is 1280 x 960 in the middle below the heading (${box})`);
     await page.setViewportSize({ width: 640, height: 480 });
 
+    // P pauses: the game draws its paused frame and then no more until P again.
+    await hold('KeyP');
+    await sleep(300);
+    const p0 = await page.evaluate(() => PlomekPage.frames);
+    await sleep(500);
+    const p1 = await page.evaluate(() => PlomekPage.frames);
+    await hold('KeyP');
+    await sleep(300);
+    check(p1 === p0 && await page.evaluate(() => PlomekPage.frames) > p1 + 5, 'P pauses the game and P again plays on');
+
+    // Each key the game and the layer use reaches the game as its virtual key, down and up, and
+    // Alt+Enter is the page's: the game hears the Alt and never the Enter. Keys that toggle something
+    // (pause) are pressed twice, so that the game is as it was.
+    const keys = [
+      ['ArrowLeft', 0x25], ['ArrowUp', 0x26], ['ArrowRight', 0x27], ['ArrowDown', 0x28],
+      ['Numpad4', 0x64], ['Numpad6', 0x66], ['Numpad8', 0x68], ['Space', 0x20],
+      ['KeyA', 0x41], ['KeyJ', 0x4A], ['KeyK', 0x4B], ['KeyM', 0x4D], ['KeyM', 0x4D],
+      ['KeyP', 0x50], ['KeyP', 0x50], ['Pause', 0x13], ['Pause', 0x13],
+      ['Enter', 0x0D], ['NumpadEnter', 0x0D], ['AltLeft', 0x12], ['AltRight', 0x12],
+    ];  // R comes after the score's check below: it would start a new game before the score is kept
+    const heard = async (what) => {
+      try {
+        await page.waitForFunction((w) => PlomekPage.heard.includes(w), what, { timeout: 2000 });
+        return true;
+      } catch (e) { return false; }
+    };
+    for (const [code, vk] of keys) {
+      await page.evaluate(() => { PlomekPage.heard.length = 0; });
+      await page.keyboard.down(code);
+      const down = await heard(`${vk} down`);
+      await page.keyboard.up(code);
+      const up = await heard(`${vk} up`);
+      check(down && up, `${code} reaches the game as key ${vk}, down and up` +
+        (down && up ? '' : ` (heard: ${await page.evaluate(() => PlomekPage.heard.join(', '))})`));
+    }
+    await page.evaluate(() => { PlomekPage.heard.length = 0; });
+    await page.keyboard.down('AltLeft');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('AltLeft');
+    await heard('18 up');
+    const altEnter = await page.evaluate(() => PlomekPage.heard.join(', '));
+    check(altEnter === '18 down, 18 up', `Alt+Enter: the game hears the Alt alone (${altEnter})`);
+    await page.evaluate(() => document.fullscreenElement && document.exitFullscreen()).catch(() => {});
+
     await hold('Escape');
     let ended = true;
     try {
@@ -208,6 +265,21 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
     } catch (e) { ended = false; }
     check(ended, 'Esc ends the game and the page says so');
     check(await page.locator('#note button').isVisible(), 'the page offers to play again');
+
+    // The pushed-up game's score was kept in the browser's storage: after a reload it is the best.
+    await sleep(500);
+    await page.reload();
+    await page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null, { timeout: 30000 });
+    const best = await page.evaluate(() =>
+      Array.from(document.getElementById('screen').getContext('2d').getImageData(30, 258, 80, 16).data));
+    let yellow = 0;
+    for (let i = 0; i < best.length; i += 4) yellow += best[i] > 200 && best[i + 1] > 200 && best[i + 2] < 80;
+    check(yellow > 20, `the score is kept across a reload: the BEST slot shows it (${yellow} yellow pixels)`);
+    await page.evaluate(() => { PlomekPage.heard.length = 0; });
+    await page.keyboard.down('KeyR');
+    const rDown = await heard('82 down');
+    await page.keyboard.up('KeyR');
+    check(rDown && await heard('82 up'), 'KeyR reaches the game as key 82, down and up');
 
     // The package without clear.bmp: its one message in the page and on the console, then no hang.
     const broken = await browser.newPage({ viewport: { width: 640, height: 480 } });

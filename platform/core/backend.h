@@ -24,6 +24,7 @@ struct Event {
 // The game's one window, opened when it is first shown. Title and texts are UTF-8.
 bool OpenWindow(std::string_view title, std::string& whyNot);
 void CloseWindow();
+void SetWindowTitle(std::string_view title);  // of the open window
 void SetWindowIcon(std::span<const uint32_t> argb, int width, int height);
 void ShowCursor(bool show);
 
@@ -52,6 +53,10 @@ bool     PollEvent(Event& event);  // one waiting event, or false
 void     WaitEvent();              // sleeps until an event comes; no processor time meanwhile
 uint32_t Ticks();                  // milliseconds; wraps at 2^32
 void     ShowMessage(std::string_view text, std::string_view caption);  // modal
+
+// Files the program keeps (scores, settings) were written, renamed or removed; a backend whose
+// storage must be told so (the browser's) saves them now.
+void FilesChanged();
 
 // Sound: one output, asked for when the program plays its first sound. The core has checked a
 // sound before it comes here; `Frame` reads it the same way for every backend.

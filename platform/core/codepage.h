@@ -9,4 +9,9 @@ namespace plat {
 // Bytes that are not valid Shift-JIS come out as U+FFFD; nothing is dropped silently.
 std::string AnsiToUtf8(std::string_view ansi);
 
+// UTF-16 as WCHAR holds it, one code unit per wchar_t; and back to UTF-8 for the backends, where a
+// lone surrogate becomes U+FFFD.
+std::wstring Utf8ToUtf16(std::string_view utf8);
+std::string  Utf16ToUtf8(std::wstring_view utf16);
+
 }  // namespace plat

@@ -94,7 +94,7 @@ HRESULT DirectDraw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, D
         return DDERR_INVALIDMODE;
     std::string whyNot;
     if (!backend::SetMode(kModeWidth, kModeHeight, whyNot)) {
-        std::fprintf(stderr, "SetDisplayMode: %s\n", whyNot.c_str());
+        TellWhyNot("the display cannot be set up: " + whyNot);
         return DDERR_GENERIC;
     }
     modeSet_ = true;

@@ -139,6 +139,7 @@ public:
 
 private:
     bool Busy() const { return locked_ || dc_ != nullptr; }
+    HRESULT Swap(LPDIRECTDRAWSURFACE4 target, DWORD flags);  // Flip's own work, without the pace of a failure
     void FillDesc(DDSURFACEDESC2& desc) const;
     void Clear()
     {

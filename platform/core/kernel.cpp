@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/backend.h"
+#include "core/codepage.h"
 #include "core/kernel.h"
 #include "core/resources.h"
 #include "core/testing.h"
@@ -174,6 +175,28 @@ int WINAPI lstrlenA(LPCSTR lpString)
     if (!lpString) return 0;
     const size_t n = std::strlen(lpString);
     return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n);
+}
+
+// Only the ANSI code page, 932; any other gives 0, as does a buffer too small for the whole text
+// (nothing is written then). Bytes that are not Shift-JIS become U+FFFD.
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+                               int cchWideChar)
+{
+    if (auto f = InjectedFault("MultiByteToWideChar")) return static_cast<int>(*f);
+    if ((CodePage != CP_ACP && CodePage != 932) || !lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 ||
+        cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr))
+        return 0;
+    // -1: up to the terminating zero, which the result holds too.
+    const bool terminated = cbMultiByte == -1;
+    const size_t length = terminated ? std::strlen(lpMultiByteStr) : static_cast<size_t>(cbMultiByte);
+    std::wstring wide = Utf8ToUtf16(AnsiToUtf8(std::string_view(lpMultiByteStr, length)));
+    if (terminated) wide += L'\0';
+    if (wide.size() > 0x7FFFFFFF) return 0;
+    const int needed = static_cast<int>(wide.size());
+    if (cchWideChar == 0) return needed;
+    if (needed > cchWideChar) return 0;
+    std::copy(wide.begin(), wide.end(), lpWideCharStr);
+    return needed;
 }
 
 void WINAPI Sleep(DWORD dwMilliseconds)

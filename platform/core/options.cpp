@@ -1,5 +1,7 @@
 #include "core/options.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <string_view>
 
 #ifndef PLOMEK_VERSION
@@ -21,12 +23,14 @@ constexpr char kUsage[] =
     "  --version      show the version and exit\n"
     "\n"
     "Keys: Left/Right move, Up pushes the piece up, Space and A turn it, R starts a new game,\n"
-    "Esc quits, J/K slow down/speed up the key repeat, M turns the sound off and on,\n"
-    "Alt+Enter full screen or window.\n"
-    "A gamepad plays too: d-pad or left stick, A and B turn, Start is R, Back is Esc.\n"
+    "Esc quits, P or Pause pauses, J/K slow down/speed up the key repeat, M turns the sound\n"
+    "off and on, Alt+Enter full screen or window.\n"
+    "A gamepad plays too: d-pad or left stick, A and B turn, Start is R, Back is Esc, Y pauses.\n"
     "\n"
     "The game reads back.bmp, block.bmp, gameover.bmp and clear.bmp from the folder it starts in;\n"
-    "the installed plomek starts among its own. More in plomek(6).\n";
+    "the installed plomek starts among its own. It keeps its best scores in\n"
+    "$XDG_DATA_HOME/plomek/scores and its settings in $XDG_CONFIG_HOME/plomek/settings.ini\n"
+    "(~/.local/share and ~/.config by default). More in plomek(6).\n";
 
 void Append(std::string& line, std::string_view word)
 {
@@ -34,7 +38,8 @@ void Append(std::string& line, std::string_view word)
     line += word;
 }
 
-// The option goes back to the terminal; its control characters do not.
+}  // namespace
+
 std::string Printable(std::string_view s)
 {
     std::string out;
@@ -44,8 +49,6 @@ std::string Printable(std::string_view s)
     }
     return out;
 }
-
-}  // namespace
 
 Options ParseOptions(std::span<const char* const> argv)
 {
@@ -114,6 +117,58 @@ SoundOptions& LaunchSoundOptions()
 {
     static SoundOptions options;
     return options;
+}
+
+namespace {
+
+void NotUnderstood(std::FILE* err, const char* name, std::string_view value, const char* wanted)
+{
+    std::fprintf(err, "plomek: %s=%s is not understood (%s); going on without it\n", name,
+                 Printable(value).c_str(), wanted);
+}
+
+}  // namespace
+
+bool EnvSwitch(const char* name, std::FILE* err)
+{
+    const char* v = std::getenv(name);
+    if (!v || !*v) return false;
+    const std::string_view value = v;
+    if (value == "1") return true;
+    if (value != "0") NotUnderstood(err, name, value, "1 or 0");
+    return false;
+}
+
+std::optional<size_t> EnvChoice(const char* name, std::initializer_list<const char*> choices, std::FILE* err)
+{
+    const char* v = std::getenv(name);
+    if (!v || !*v) return std::nullopt;
+    std::string wanted;
+    size_t i = 0;
+    for (const char* choice : choices) {
+        if (std::string_view(v) == choice) return i;
+        if (i > 0) wanted += i + 1 == choices.size() ? " or " : ", ";
+        wanted += choice;
+        ++i;
+    }
+    NotUnderstood(err, name, v, wanted.c_str());
+    return std::nullopt;
+}
+
+std::optional<int64_t> EnvNanoseconds(const char* name, int64_t now, std::FILE* err)
+{
+    const char* v = std::getenv(name);
+    if (!v || !*v) return std::nullopt;
+    const std::string_view value = v;
+    int64_t ns = 0;
+    // Digits only: no sign, no spaces, nothing after them, and no more than a 64-bit count holds.
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ns);
+    if (value.front() < '0' || value.front() > '9' || ec != std::errc{} || end != value.data() + value.size() ||
+        ns > now) {
+        NotUnderstood(err, name, value, "nanoseconds since 1970 up to now, as date +%s%N gives");
+        return std::nullopt;
+    }
+    return ns;
 }
 
 }  // namespace plat

@@ -1,10 +1,14 @@
-// The layer's own command-line options, taken before the game sees its command line.
+// The layer's own command-line options, taken before the game sees its command line, and the
+// environment variables that stand in for them.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -35,7 +39,27 @@ std::optional<int> AnswerOptions(const Options& options, std::FILE* out, std::FI
 
 // Set once by main, read by the backend when it opens its window.
 DisplayOptions& LaunchDisplayOptions();
+
+// The window or full screen chosen last time ([display] window= in the settings), for a start
+// whose command line and PLOMEK_WINDOWED say nothing; and the choice a player makes, kept for next
+// time.
+void ApplySavedWindowChoice(DisplayOptions& display);
+void RememberWindowed(bool windowed);
 // Set once by main, read by the core at the first sound.
 SoundOptions& LaunchSoundOptions();
+
+// `s` with its control characters as '?': what the player typed goes back to the terminal, its
+// escape sequences do not.
+std::string Printable(std::string_view s);
+
+// The layer's variables as the player set them. A value that is not understood is named in one
+// line on `err` and taken as unset: a typing slip is told, never silently taken for something else.
+// On: "1"; off: "0", empty or unset.
+bool EnvSwitch(const char* name, std::FILE* err = stderr);
+// The place of the value among `choices`; nothing when unset or empty.
+std::optional<size_t> EnvChoice(const char* name, std::initializer_list<const char*> choices,
+                                std::FILE* err = stderr);
+// A wall-clock time in nanoseconds since 1970, as `date +%s%N` gives it, no later than `now`.
+std::optional<int64_t> EnvNanoseconds(const char* name, int64_t now, std::FILE* err = stderr);
 
 }  // namespace plat

@@ -55,8 +55,7 @@ bool Has(std::span<const uint8_t> b, size_t at, size_t count)
 bool Muted()
 {
     if (!g_sound.muted) {
-        const char* env = std::getenv("PLOMEK_MUTE");
-        g_sound.muted = LaunchSoundOptions().mute || (env && std::string_view(env) == "1");
+        g_sound.muted = LaunchSoundOptions().mute || EnvSwitch("PLOMEK_MUTE");
     }
     return *g_sound.muted;
 }

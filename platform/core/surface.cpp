@@ -129,6 +129,18 @@ HRESULT Surface::GetAttachedSurface(LPDDSCAPS2 caps, LPDIRECTDRAWSURFACE4 FAR* o
 
 HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFlags)
 {
+    const HRESULT hr = Swap(lpDDSurfaceTargetOverride, dwFlags);
+    // A flip that fails takes the time of one that shows nothing, so that a display failing for
+    // good never leaves the game spinning. Busy asks to be tried again at once: that is the caller's.
+    if (hr != DD_OK && hr != DDERR_WASSTILLDRAWING && kind_ == Kind::Primary) {
+        const Palette256& shown = palette_ ? palette_->Entries() : kDefaultPalette;
+        backend::Present(pixels_, pitch_, width_, height_, shown, backend::Rows{});
+    }
+    return hr;
+}
+
+HRESULT Surface::Swap(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFlags)
+{
     if (auto hr = Fault("Flip", name_)) return *hr;
     if (kind_ != Kind::Primary || !back_) return DDERR_INVALIDOBJECT;
     if ((lpDDSurfaceTargetOverride && lpDDSurfaceTargetOverride != back_) || (dwFlags & ~DWORD{DDFLIP_WAIT}))

@@ -2,6 +2,7 @@
 #include "core/testing.h"
 
 #include "core/ddraw_state.h"
+#include "core/files.h"
 #include "core/kernel.h"
 #include "core/sound.h"
 #include "core/user.h"
@@ -34,6 +35,7 @@ void ResetForTests()
 {
     ResetWindowState();
     ResetKernelState();
+    ResetFileState();
     ddraw::ResetForTests();
     ResetSoundState();
     g_faults.clear();

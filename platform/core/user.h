@@ -3,11 +3,19 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 namespace plat {
 
 void ResetWindowState();  // windows, classes, queue, keys, cursor: as at program start
 
 // A window that exists now: DirectDraw takes only those.
 bool IsLiveWindow(HWND hWnd);
+
+// Why the game cannot start, in one line on standard error in the player's words ("plomek: ...").
+// The first reason told is the one that counts: what follows from it (no display mode without a
+// window, a box nobody can see) adds no line, and no call's name, of its own.
+void TellWhyNot(std::string_view why);
+bool ToldWhyNot();
 
 }  // namespace plat

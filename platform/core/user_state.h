@@ -36,7 +36,7 @@ struct Window {
     WNDPROC     proc = nullptr;
     DWORD       style = 0;
     DWORD       exStyle = 0;
-    std::string title;
+    std::string title;  // UTF-8, as the backend shows it
     int         x = 0, y = 0, width = 0, height = 0;
 };
 
@@ -53,6 +53,9 @@ bool Post(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 void DropMessagesFor(HWND h);
 void Pump(bool sendActivation = false);  // every event the backend has, handled
 void ResetQueue();
+
+// The one reason told on standard error (user_message_box.cpp).
+void ResetMessageBoxes();
 
 // The keyboard (user_keyboard.cpp).
 extern std::array<BYTE, 256> g_keys;

@@ -7,7 +7,9 @@
 #include "core/user.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace plat::user {
 
@@ -24,6 +26,12 @@ constexpr size_t kMaxWindows = 64;
 // Handles stand for no memory: a slot number and that slot's generation, so that a stale or made-up
 // handle is told apart from a live one.
 std::array<Window, kMaxWindows> g_windows;
+
+// The last class whose registration was refused, and why: a window of it cannot be made later.
+struct RefusedClass {
+    std::string name, why;
+};
+RefusedClass g_refusedClass;
 
 HWND ToHandle(size_t slot)
 {
@@ -98,6 +106,8 @@ void ResetWindowState()
     g_main = g_focus = nullptr;
     g_appActive = false;
     ResetCursor();
+    ResetMessageBoxes();
+    g_refusedClass = {};
 }
 
 bool IsLiveWindow(HWND hWnd)
@@ -114,9 +124,15 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass)
 {
     if (!lpWndClass || !lpWndClass->lpfnWndProc || !lpWndClass->lpszClassName) return 0;
     if (IS_INTRESOURCE(lpWndClass->lpszClassName)) return 0;
-    if (auto f = InjectedFault("RegisterClassA", lpWndClass->lpszClassName)) return static_cast<ATOM>(*f);
+    if (auto f = InjectedFault("RegisterClassA", lpWndClass->lpszClassName)) {
+        if (*f == 0) g_refusedClass = {lpWndClass->lpszClassName, "the window system refused it"};
+        return static_cast<ATOM>(*f);
+    }
     if (FindClass(lpWndClass->lpszClassName, nullptr)) return 0;
-    if (g_classes.size() >= 0x3FFF) return 0;
+    if (g_classes.size() >= 0x3FFF) {
+        g_refusedClass = {lpWndClass->lpszClassName, "there are too many window classes"};
+        return 0;
+    }
 
     WindowClass c;
     c.wc = *lpWndClass;
@@ -147,14 +163,29 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
 {
     if (!lpClassName) return nullptr;
     const std::string_view subject = IS_INTRESOURCE(lpClassName) ? std::string_view{} : lpClassName;
-    if (auto f = InjectedFault("CreateWindowExA", subject)) return reinterpret_cast<HWND>(static_cast<uintptr_t>(*f));
+    // The game says nothing when it gets no window; the layer knows why, and says it.
+    if (auto f = InjectedFault("CreateWindowExA", subject)) {
+        if (*f == 0) TellWhyNot("the window cannot be made: the window system refused it");
+        return reinterpret_cast<HWND>(static_cast<uintptr_t>(*f));
+    }
     size_t cls = 0;
     const WindowClass* c = FindClass(lpClassName, &cls);
-    if (!c) return nullptr;
+    if (!c) {
+        const std::string name(subject);
+        if (!name.empty() && SameName(g_refusedClass.name, name))
+            TellWhyNot("the window cannot be made: its class \"" + name + "\" could not be registered (" +
+                       g_refusedClass.why + ")");
+        else
+            TellWhyNot("the window cannot be made: its class \"" + name + "\" was never registered");
+        return nullptr;
+    }
 
     size_t slot = 0;
     while (slot < kMaxWindows && g_windows[slot].used) ++slot;
-    if (slot == kMaxWindows) return nullptr;
+    if (slot == kMaxWindows) {
+        TellWhyNot("the window cannot be made: too many windows are open");
+        return nullptr;
+    }
 
     Window& w = g_windows[slot];
     uint16_t generation = static_cast<uint16_t>(w.generation + 1);
@@ -166,12 +197,12 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     w.proc = c->wc.lpfnWndProc;
     w.style = dwStyle;
     w.exStyle = dwExStyle;
-    w.title = lpWindowName ? lpWindowName : "";
+    w.title = AnsiToUtf8(lpWindowName ? lpWindowName : "");
     w.x = X;
     w.y = Y;
     w.width = nWidth;
     w.height = nHeight;
-    NoteWindowCreated({c->name, w.title, dwStyle, dwExStyle, X, Y, nWidth, nHeight});
+    NoteWindowCreated({c->name, lpWindowName ? lpWindowName : "", dwStyle, dwExStyle, X, Y, nWidth, nHeight});
 
     const HWND h = ToHandle(slot);
     if (dwStyle & WS_VISIBLE) ShowWindow(h, SW_SHOW);
@@ -191,8 +222,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 
     if (!Find(g_main)) {
         std::string whyNot;
-        if (!backend::OpenWindow(AnsiToUtf8(w->title), whyNot)) {
-            std::fprintf(stderr, "plomek: the window cannot be opened: %s\n", whyNot.c_str());
+        if (!backend::OpenWindow(w->title, whyNot)) {
+            TellWhyNot("the window cannot be opened: " + whyNot);
             return FALSE;
         }
         g_main = hWnd;
@@ -250,11 +281,24 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return w->proc(hWnd, Msg, wParam, lParam);
 }
 
+namespace {
+
+BOOL SetTitle(HWND hWnd, Window& w, std::string utf8)
+{
+    w.title = std::move(utf8);
+    if (hWnd == g_main) backend::SetWindowTitle(w.title);
+    return TRUE;
+}
+
+}  // namespace
+
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     Window* w = Find(hWnd);
     if (!w) return 0;
     switch (Msg) {
+    case WM_SETTEXT:
+        return SetTitle(hWnd, *w, AnsiToUtf8(lParam ? reinterpret_cast<LPCSTR>(lParam) : ""));
     case WM_CLOSE:
         DestroyWindow(hWnd);
         return 0;
@@ -269,4 +313,13 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     default:
         return 0;
     }
+}
+
+// The one message whose text differs between the two: a title in UTF-16. The rest are DefWindowProcA's.
+LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    Window* w = Find(hWnd);
+    if (!w) return 0;
+    if (Msg == WM_SETTEXT) return SetTitle(hWnd, *w, Utf16ToUtf8(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""));
+    return DefWindowProcA(hWnd, Msg, wParam, lParam);
 }

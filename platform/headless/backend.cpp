@@ -18,6 +18,7 @@ using plat::backend::Event;
 struct State {
     uint64_t clock = 0;
     uint32_t frameStep = 16;
+    uint32_t readStep = 0;
 
     Script   script;
     size_t   nextTime = 0;   // first time action not yet done, in `timeOrder`
@@ -189,6 +190,7 @@ void SetTicks(uint32_t ms) { S().clock = ms; }
 void AdvanceTicks(uint32_t ms) { S().clock += ms; }
 uint32_t Ticks() { return static_cast<uint32_t>(S().clock); }
 void SetFrameStep(uint32_t ms) { S().frameStep = ms; }
+void SetReadStep(uint32_t ms) { S().readStep = ms; }
 
 void FailOpenWindow(std::string whyNot) { S().failOpen = std::move(whyNot); }
 void FailAudio(std::string whyNot) { S().failAudio = std::move(whyNot); }
@@ -299,6 +301,8 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
 }
 
 void CloseWindow() { S().windowOpen = false; }
+void SetWindowTitle(std::string_view title) { S().title = title; }
+
 void SetWindowIcon(std::span<const uint32_t> argb, int width, int height)
 {
     S().icon.assign(argb.begin(), argb.end());
@@ -395,7 +399,13 @@ void WaitEvent()
     headless::Push(Event::Close);
 }
 
-uint32_t Ticks() { return static_cast<uint32_t>(S().clock); }
+uint32_t Ticks()
+{
+    auto& s = S();
+    const auto now = static_cast<uint32_t>(s.clock);
+    s.clock += s.readStep;
+    return now;
+}
 
 void ShowMessage(std::string_view text, std::string_view caption)
 {
@@ -420,5 +430,7 @@ bool PlayPcm(const Pcm& pcm, std::string& whyNot)
 void StopPcm() { ++S().soundStops; }
 
 void Shutdown() {}
+
+void FilesChanged() {}
 
 }  // namespace plat::backend

@@ -28,6 +28,8 @@ void     SetTicks(uint32_t ms);
 void     AdvanceTicks(uint32_t ms);
 uint32_t Ticks();
 void     SetFrameStep(uint32_t ms);  // added after every presented frame; 16 at start, 0 allowed
+void     SetReadStep(uint32_t ms);   // added after every read by the program, as a real clock runs on
+                                     // while a program spins; 0 at start
 
 // Timed actions. AtMs and AtFrame are counted from the moment the script is installed: milliseconds
 // of clock, or frames presented. Actions at the same moment happen in the order written.
@@ -130,7 +132,7 @@ int      ModeSets();    // times it was set
 int      ModeRestores();
 bool     WindowOpen();
 int      WindowOpens();
-std::string WindowTitle();  // UTF-8, of the window last opened
+std::string WindowTitle();  // UTF-8, of the window last opened, as it was last set
 bool     CursorShown();
 // The window's icon as the layer set it: 0xAARRGGBB, top row first; empty when none was set.
 std::span<const uint32_t> WindowIcon();

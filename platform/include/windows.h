@@ -31,6 +31,8 @@ typedef uint32_t       ULONG;
 typedef int            INT;
 typedef unsigned int   UINT;
 typedef char           CHAR;
+// One UTF-16 code unit per WCHAR, as on Windows (wider here, so that L"" literals fit it).
+typedef wchar_t        WCHAR;
 typedef int32_t        HRESULT;
 typedef uintptr_t      UINT_PTR;
 typedef intptr_t       LONG_PTR;
@@ -50,6 +52,8 @@ typedef BYTE*          LPBYTE;
 typedef DWORD*         LPDWORD;
 typedef CHAR*          LPSTR;
 typedef const CHAR*    LPCSTR;
+typedef WCHAR*         LPWSTR;
+typedef const WCHAR*   LPCWSTR;
 typedef void*          HANDLE;
 typedef void*          HGDIOBJ;
 typedef HANDLE         HGLOBAL;
@@ -239,6 +243,7 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define PM_REMOVE             0x0001
 #define MB_OK                 0x00000000L
 #define IDOK                  1
+#define CP_ACP                0  // the ANSI code page, 932 here
 
 // Messages
 #define WM_NULL               0x0000
@@ -248,6 +253,7 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define WM_SETFOCUS           0x0007
 #define WM_KILLFOCUS          0x0008
 #define WM_PAINT              0x000F
+#define WM_SETTEXT            0x000C
 #define WM_CLOSE              0x0010
 #define WM_QUIT               0x0012
 #define WM_ACTIVATEAPP        0x001C
@@ -298,6 +304,48 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 // Files
 #define OF_READ               0x00000000
 #define HFILE_ERROR           ((HFILE)-1)
+#define MAX_PATH              260
+#define GENERIC_READ          0x80000000L
+#define GENERIC_WRITE         0x40000000L
+#define CREATE_ALWAYS         2
+#define OPEN_EXISTING         3
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#define INVALID_HANDLE_VALUE  ((HANDLE)(LONG_PTR)-1)
+#define INVALID_FILE_SIZE     ((DWORD)0xFFFFFFFF)
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+#define ERROR_SUCCESS         0L
+#define ERROR_FILE_NOT_FOUND  2L
+#define ERROR_PATH_NOT_FOUND  3L
+#define ERROR_ACCESS_DENIED   5L
+#define ERROR_INVALID_HANDLE  6L
+#define ERROR_WRITE_FAULT     29L
+#define ERROR_READ_FAULT      30L
+#define ERROR_FILE_EXISTS     80L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_DISK_FULL       112L
+#define ERROR_ALREADY_EXISTS  183L
+
+typedef struct _SECURITY_ATTRIBUTES {
+    DWORD  nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL   bInheritHandle;
+} SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+
+typedef struct _SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+} SYSTEMTIME, *LPSYSTEMTIME;
+
+typedef struct _OVERLAPPED* LPOVERLAPPED;
 
 // The API has C linkage, as on Windows.
 extern "C" {
@@ -322,10 +370,12 @@ BOOL    WINAPI WaitMessage(void);
 BOOL    WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 void    WINAPI PostQuitMessage(int nExitCode);
 HCURSOR WINAPI SetCursor(HCURSOR hCursor);
 BOOL    WINAPI GetKeyboardState(PBYTE lpKeyState);
 int     WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+int     WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 
 // GDI
 HGDIOBJ  WINAPI GetStockObject(int i);
@@ -356,12 +406,36 @@ UINT    WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes);
 HFILE   WINAPI _lclose(HFILE hFile);
 void    WINAPI OutputDebugStringA(LPCSTR lpOutputString);
 int     WINAPI lstrlenA(LPCSTR lpString);
+int     WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                                   LPWSTR lpWideCharStr, int cchWideChar);
 void    WINAPI Sleep(DWORD dwMilliseconds);
 HANDLE  WINAPI GetCurrentProcess(void);
 BOOL    WINAPI GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpExitTime,
                                LPFILETIME lpKernelTime, LPFILETIME lpUserTime);
 BOOL    WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
 BOOL    WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
+DWORD   WINAPI GetLastError(void);
+void    WINAPI SetLastError(DWORD dwErrCode);
+void    WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime);
+HANDLE  WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+BOOL    WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                        LPOVERLAPPED lpOverlapped);
+BOOL    WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                         LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
+BOOL    WINAPI FlushFileBuffers(HANDLE hFile);
+DWORD   WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+BOOL    WINAPI CloseHandle(HANDLE hObject);
+BOOL    WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+BOOL    WINAPI DeleteFileA(LPCSTR lpFileName);
+BOOL    WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+DWORD   WINAPI GetFileAttributesA(LPCSTR lpFileName);
+DWORD   WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                        LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
+UINT    WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName);
+BOOL    WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                          LPCSTR lpFileName);
 
 // The game's entry point, called by the layer's main().
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);

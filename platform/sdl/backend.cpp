@@ -12,7 +12,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace plat::backend {
@@ -25,6 +28,7 @@ struct Sdl {
     bool          video = false;
     bool          x11 = false;      // SDL runs on X11, where the display can be watched cheaply
     Uint64        lastPump = 0;     // when SDL was last asked for events
+    std::string   noVideo;  // why there is none, once SDL could not open a display
     SDL_Window*   window = nullptr;
     bool          fullscreen = true;
     bool          managed = true;  // a window manager carries out full-screen requests
@@ -51,16 +55,26 @@ Sdl g_sdl;
 bool EnsureVideo(std::string& whyNot)
 {
     if (g_sdl.video) return true;
-    sdl::WatchSignals();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        whyNot = std::string("SDL cannot open a display: ") + SDL_GetError();
+    // Tried once: a display that is not there now is not there a moment later either.
+    if (!g_sdl.noVideo.empty()) {
+        whyNot = g_sdl.noVideo;
         return false;
     }
-    // SDL falls back on a driver that shows nothing when it finds no display; a player would
-    // then face a game running where nobody can see it. Only an explicit request gets one.
+    sdl::WatchSignals();
+    // Left to itself SDL falls back on a driver that shows nothing, and a player would face a game
+    // running where nobody can see it; only SDL_VIDEODRIVER gets one.
+    const bool chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    const std::string drivers = chosen ? std::string() : sdl::VisibleDrivers();
+    if (!chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if ((!chosen && drivers.empty()) || SDL_Init(SDL_INIT_VIDEO) != 0) {
+        g_sdl.noVideo = chosen ? std::string("SDL cannot open a display: ") + SDL_GetError() : sdl::NoDisplayWords();
+        whyNot = g_sdl.noVideo;
+        return false;
+    }
     if (sdl::InvisibleDriver() && !sdl::EnvIs("SDL_VIDEODRIVER", SDL_GetCurrentVideoDriver())) {
         SDL_Quit();
-        whyNot = "no display was found (is DISPLAY or WAYLAND_DISPLAY set?); SDL_VIDEODRIVER=offscreen runs without one";
+        g_sdl.noVideo = sdl::NoDisplayWords();
+        whyNot = g_sdl.noVideo;
         return false;
     }
     sdl::WatchDisplay();
@@ -70,17 +84,22 @@ bool EnsureVideo(std::string& whyNot)
     return true;
 }
 
-// The largest whole multiple of 640 x 480 that fits the usable desktop; at least once.
-int WindowScale()
+// The window's size: the largest whole multiple of 640 x 480 that fits the usable desktop, or on
+// a desktop smaller than that, the largest size of the picture's own shape that fits it.
+SDL_Point WindowSize()
 {
     SDL_Rect usable{0, 0, kWidth, kHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
         SDL_DisplayMode mode{};
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0) usable = {0, 0, mode.w, mode.h};
     }
+    if (usable.w < kWidth || usable.h < kHeight) {
+        const int w = std::max(1, std::min(usable.w, usable.h * kWidth / kHeight));
+        return {w, std::max(1, w * kHeight / kWidth)};
+    }
     int scale = 1;
     while (kWidth * (scale + 1) <= usable.w && kHeight * (scale + 1) <= usable.h) ++scale;
-    return scale;
+    return {kWidth * scale, kHeight * scale};
 }
 
 void SetFullscreen(bool on)
@@ -97,8 +116,8 @@ void SetFullscreen(bool on)
         if (g_sdl.managed) SDL_SetWindowFullscreen(g_sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         if (g_sdl.managed) SDL_SetWindowFullscreen(g_sdl.window, 0);
-        const int scale = WindowScale();
-        SDL_SetWindowSize(g_sdl.window, kWidth * scale, kHeight * scale);
+        const SDL_Point size = WindowSize();
+        SDL_SetWindowSize(g_sdl.window, size.x, size.y);
         SDL_SetWindowPosition(g_sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     plat::sdl::ViewResized();
@@ -136,7 +155,10 @@ void Translate(const SDL_Event& e)
         if (!vk) break;
         const bool down = e.type == SDL_KEYDOWN;
         const auto action = g_sdl.altEnter.Key(vk, down, (e.key.keysym.mod & KMOD_ALT) != 0, e.key.repeat != 0);
-        if (action == keys::AltEnter::Toggle) SetFullscreen(!g_sdl.fullscreen);
+        if (action == keys::AltEnter::Toggle) {
+            SetFullscreen(!g_sdl.fullscreen);
+            RememberWindowed(!g_sdl.fullscreen);
+        }
         if (action != keys::AltEnter::Pass) break;
         // The keyboard is one holder of a key among the pads; its repeats pass straight on.
         if (e.key.repeat) g_sdl.Push(Event::KeyDown, vk);
@@ -167,10 +189,10 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
     if (!EnsureVideo(whyNot)) return false;
 
     // An option on the command line wins over the variable.
-    g_sdl.fullscreen = !LaunchDisplayOptions().windowed.value_or(sdl::EnvIs("PLOMEK_WINDOWED", "1"));
+    g_sdl.fullscreen = !LaunchDisplayOptions().windowed.value_or(EnvSwitch("PLOMEK_WINDOWED"));
     g_sdl.managed = plat::sdl::HasWindowManager();
-    const int scale = WindowScale();
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = kWidth * scale, h = kHeight * scale;
+    const SDL_Point size = WindowSize();
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = size.x, h = size.y;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     SDL_DisplayMode desktop{};
     if (g_sdl.fullscreen) {
@@ -193,7 +215,8 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
         g_sdl.DestroyWindow();
         return false;
     }
-    SDL_SetWindowMinimumSize(g_sdl.window, kWidth / 2, kHeight / 2);
+    // Half the picture at the least, or what a smaller screen holds.
+    SDL_SetWindowMinimumSize(g_sdl.window, std::min(kWidth / 2, size.x), std::min(kHeight / 2, size.y));
     SDL_ShowCursor(g_sdl.cursorShown ? SDL_ENABLE : SDL_DISABLE);
     ApplyIcon();
     SDL_RaiseWindow(g_sdl.window);
@@ -206,6 +229,11 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
 void CloseWindow()
 {
     g_sdl.DestroyWindow();
+}
+
+void SetWindowTitle(std::string_view title)
+{
+    if (g_sdl.window) SDL_SetWindowTitle(g_sdl.window, std::string(title).c_str());
 }
 
 void SetWindowIcon(std::span<const uint32_t> argb, int width, int height)
@@ -226,7 +254,7 @@ void ShowCursor(bool show)
 bool SetMode(int width, int height, std::string& whyNot)
 {
     if (!g_sdl.video) {
-        whyNot = "SDL has no display";
+        whyNot = "there is no display";
         return false;
     }
     return plat::sdl::SetViewMode(width, height, whyNot);
@@ -311,13 +339,16 @@ uint32_t Ticks()
 void ShowMessage(std::string_view text, std::string_view caption)
 {
     // Standard error already has the text; a box only where someone can see it.
-    if (g_sdl.video && sdl::InvisibleDriver()) return;
+    if (!g_sdl.video || sdl::InvisibleDriver()) return;
     const std::string t(text), c(caption);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), g_sdl.window);
 }
 
 // Everything SDL holds is given back here, while the display is still there, and never from the
 // destructor of a global: after a lost display that would call into a dead connection.
+// Files on a disk need no word from us.
+void FilesChanged() {}
+
 void Shutdown()
 {
     sdl::CloseAudio();

@@ -2,11 +2,16 @@
 // display, asked of Xlib where SDL does not say.
 #include "sdl/desktop.h"
 
+#include "core/options.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include <sys/stat.h>
 
 #include <poll.h>
 
@@ -27,6 +32,54 @@ bool VideoDriverIs(const char* name)
 bool InvisibleDriver()
 {
     return VideoDriverIs("offscreen") || VideoDriverIs("dummy");
+}
+
+namespace {
+
+bool Set(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+bool IsFolder(const char* path)
+{
+    struct stat st {};
+    return path && path[0] == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string VisibleDrivers()
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool waylandReachable = (wayland && wayland[0] == '/') || IsFolder(std::getenv("XDG_RUNTIME_DIR"));
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name) continue;
+        const std::string_view n = name;
+        if (n == "offscreen" || n == "dummy" || n == "evdev") continue;
+        if (n == "wayland" && !waylandReachable) continue;
+        if (!list.empty()) list += ',';
+        list += n;
+    }
+    return list;
+}
+
+std::string NoDisplayWords()
+{
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
+        return "there is no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    std::string words = "the display cannot be reached (";
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!Set(name)) continue;
+        if (words.back() != '(') words += ", ";
+        words += name;
+        words += '=';
+        words += Printable(std::getenv(name));
+    }
+    return words + ")";
 }
 
 bool EnvIs(const char* name, const char* value)

@@ -1,6 +1,8 @@
 // What the desktop the window lands on is like, where SDL does not say, and what the player set.
 #pragma once
 
+#include <string>
+
 struct SDL_Window;
 
 namespace plat::sdl {
@@ -9,6 +11,13 @@ namespace plat::sdl {
 bool VideoDriverIs(const char* name);
 // A driver that shows nothing: SDL's offscreen or dummy one.
 bool InvisibleDriver();
+
+// SDL's video drivers that show something and can find their display, as SDL_VIDEODRIVER lists
+// them: never the off-screen ones, and no Wayland without the folder its library looks in (it
+// would say so on standard error).
+std::string VisibleDrivers();
+// Why no display could be opened, in a player's words.
+std::string NoDisplayWords();
 
 // The environment variable `name` is set to `value`, exactly.
 bool EnvIs(const char* name, const char* value);

@@ -1,5 +1,5 @@
-// Pads: the d-pad and the left stick are the arrow keys, A is space, B the A key, Start R and
-// Back Esc. A pad unplugged lets go of everything it held.
+// Pads: the d-pad and the left stick are the arrow keys, A is space, B the A key, Start R, Back
+// Esc and Y (the top button) Pause. A pad unplugged lets go of everything it held.
 #include "sdl/gamepad.h"
 
 #include <windows.h>
@@ -14,9 +14,9 @@ namespace {
 
 // What a pad can hold: its buttons, and the stick pushed one way or another.
 enum Source : uint8_t { kDpadUp, kDpadDown, kDpadLeft, kDpadRight, kButtonA, kButtonB, kStart, kBack,
-                        kStickLeft, kStickRight, kStickUp, kStickDown, kSources };
+                        kStickLeft, kStickRight, kStickUp, kStickDown, kButtonY, kSources };
 constexpr std::array<int, kSources> kSourceKey = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_SPACE, 'A', 'R',
-                                                  VK_ESCAPE, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN};
+                                                  VK_ESCAPE, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_PAUSE};
 
 // The stick counts as pushed past about 40 % of its travel and as back below 25 %, so that a
 // stick resting near the line does not flicker.
@@ -102,6 +102,7 @@ void Button(Pad& pad, uint8_t button, bool down)
     case SDL_CONTROLLER_BUTTON_B:          Set(pad, kButtonB, down); break;
     case SDL_CONTROLLER_BUTTON_START:      Set(pad, kStart, down); break;
     case SDL_CONTROLLER_BUTTON_BACK:       Set(pad, kBack, down); break;
+    case SDL_CONTROLLER_BUTTON_Y:          Set(pad, kButtonY, down); break;
     default: break;
     }
 }

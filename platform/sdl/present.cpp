@@ -18,8 +18,8 @@ namespace {
 
 Path ChosenPath()
 {
-    if (EnvIs("PLOMEK_RENDERER", "gpu")) return Path::Gpu;
-    if (EnvIs("PLOMEK_RENDERER", "surface")) return Path::Surface;
+    if (const auto asked = EnvChoice("PLOMEK_RENDERER", {"surface", "gpu"}))
+        return *asked == 0 ? Path::Surface : Path::Gpu;
     // Where SDL has a window framebuffer of its own (X11 shared memory, the off-screen drivers),
     // it beats the renderer: the GL drivers of virtual machines and remote desktops are software
     // rasterisers, and even a real GPU gains nothing on a 640 x 480 picture that rarely changes.
@@ -65,17 +65,20 @@ void KeepFrame(std::span<const uint8_t> pixels, int pitch, int width, int height
 // For measurements: PLOMEK_T0_NS, the wall-clock time (ns since 1970) at which the program was
 // started, makes the first frame on screen say how long it took to get there, and the end say how
 // many frames went out.
+int64_t WallNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 void CountFrame()
 {
     View& v = TheView();
     ++v.presented;
     if (v.presented > 1) return;
     v.first = Clock::now();
-    const char* t0 = std::getenv("PLOMEK_T0_NS");
-    if (!t0) return;
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
-    std::fprintf(stderr, "plomek: first frame %.1f ms after start\n", double(now - std::atoll(t0)) / 1e6);
+    if (!v.t0) return;
+    std::fprintf(stderr, "plomek: first frame %.1f ms after start\n", double(WallNow() - *v.t0) / 1e6);
 }
 
 void Pace()
@@ -97,7 +100,8 @@ bool OpenView(SDL_Window* window, std::string& whyNot)
     View& v = TheView();
     v.window = window;
     v.path = ChosenPath();
-    v.pace = !(LaunchDisplayOptions().noVsync || EnvIs("PLOMEK_NO_VSYNC", "1"));
+    v.pace = !(LaunchDisplayOptions().noVsync || EnvSwitch("PLOMEK_NO_VSYNC"));
+    v.t0 = EnvNanoseconds("PLOMEK_T0_NS", WallNow());
     ReadRefresh();
     if (v.path == Path::Surface) {
         // SDL's own shared-memory framebuffer, not a texture drawn by GL behind our back.
@@ -121,7 +125,7 @@ bool OpenView(SDL_Window* window, std::string& whyNot)
 void CloseView()
 {
     View& v = TheView();
-    if (v.presented > 1 && std::getenv("PLOMEK_T0_NS")) {
+    if (v.presented > 1 && v.t0) {
         const double seconds = std::chrono::duration<double>(Clock::now() - v.first).count();
         std::fprintf(stderr, "plomek: %llu frames in %.2f s (%.1f per second), %llu of them changed\n",
                      static_cast<unsigned long long>(v.presented - 1), seconds, double(v.presented - 1) / seconds,

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct View {
 
     // For PLOMEK_T0_NS: frames handed on and frames that changed anything, since the first.
     uint64_t presented = 0, drawn = 0;
+    std::optional<int64_t> t0;  // when the program was started, in ns since 1970
     Clock::time_point first{};
 };
 

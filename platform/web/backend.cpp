@@ -20,6 +20,7 @@ EM_JS(int, plomek_page_open, (const char* title, int length), {
     return PlomekPage.open(UTF8ToString(title, length)) ? 1 : 0;
 });
 EM_JS(void, plomek_page_close, (), { PlomekPage.close(); });
+EM_JS(void, plomek_page_title, (const char* title, int length), { document.title = UTF8ToString(title, length); });
 EM_JS(void, plomek_page_icon, (const uint32_t* argb, int width, int height), {
     PlomekPage.icon(argb, width, height);
 });
@@ -31,9 +32,14 @@ EM_JS(void, plomek_page_rows, (const uint8_t* rgba, int width, int height, int t
 EM_ASYNC_JS(void, plomek_page_next_frame, (), { await PlomekPage.nextFrame(); });
 EM_JS(void, plomek_page_woken, (int frameToo), { PlomekPage.woken(frameToo !== 0); });
 EM_JS(void, plomek_page_toggle_fullscreen, (), { PlomekPage.toggleFullscreen(); });
+EM_JS(void, plomek_page_key_heard, (int vk, int down), { PlomekPage.keyHeard(vk, down !== 0); });
 EM_ASYNC_JS(void, plomek_page_wait, (), { await PlomekPage.waitEvent(); });
 EM_ASYNC_JS(void, plomek_page_message, (const char* text, int textLength, const char* caption, int captionLength), {
     await PlomekPage.message(UTF8ToString(text, textLength), UTF8ToString(caption, captionLength));
+});
+// The page's saved files (storage.js) go to the browser's storage once they change.
+EM_JS(void, plomek_storage_sync, (), {
+    if (typeof PlomekStorage !== 'undefined') PlomekStorage.sync();
 });
 // clang-format on
 
@@ -106,6 +112,11 @@ void CloseWindow()
 {
     g_screen.open = false;
     plomek_page_close();
+}
+
+void SetWindowTitle(std::string_view title)
+{
+    if (g_screen.open) plomek_page_title(title.data(), Length(title));
 }
 
 void SetWindowIcon(std::span<const uint32_t> argb, int width, int height)
@@ -205,6 +216,11 @@ void ShowMessage(std::string_view text, std::string_view caption)
     plomek_page_message(text.data(), Length(text), caption.data(), Length(caption));
 }
 
+void FilesChanged()
+{
+    plomek_storage_sync();
+}
+
 void Shutdown()
 {
     // The page keeps its canvas; it says the game has ended once main returns.
@@ -236,6 +252,7 @@ EMSCRIPTEN_KEEPALIVE int plomek_web_key(int down, int alt, int ctrlOrMeta, int r
     }
     g_input.held[static_cast<size_t>(vk)] = down != 0;
     Push(down ? Event::KeyDown : Event::KeyUp, vk);
+    plomek_page_key_heard(vk, down);
     // The game's keys do nothing else on the page (arrows and space would scroll it); Ctrl+R and
     // the like stay the browser's.
     const bool letter = vk >= 'A' && vk <= 'Z';

@@ -17,6 +17,7 @@ var PlomekPage = (function () {
     frames: 0,          // frames presented, for the page's checks
     firstFrameMs: -1,   // performance.now() at the first one
     messages: [],
+    heard: [],          // the last keys handed to the game, as "vk down" or "vk up", for the page's checks
   };
 
   function say(text, button) {
@@ -168,6 +169,11 @@ var PlomekPage = (function () {
   page.woken = function (frameToo) {
     if (wakeEvent) { var w = wakeEvent; wakeEvent = null; w(); }
     if (frameToo && wakeFrame) { var f = wakeFrame; wakeFrame = null; f(); }
+  };
+
+  page.keyHeard = function (vk, down) {
+    page.heard.push(vk + (down ? ' down' : ' up'));
+    if (page.heard.length > 64) page.heard.shift();
   };
 
   page.toggleFullscreen = function () {

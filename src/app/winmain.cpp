@@ -3,6 +3,9 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "game/keyboard.h"
+#include "game/pause.h"
+#include "game/scores.h"
+#include "game/settings.h"
 #include "game/sound.h"
 #include "render/frame.h"
 
@@ -11,12 +14,19 @@ const char g_szTitle[] = "\x83\x76\x83\x8D\x83\x81\x83\x4E";
 
 static const char s_szClassName[] = "plomek";
 
+BOOL ShiftJisToWide(LPCSTR szText, WCHAR* pwszOut, int cch)
+{
+    return MultiByteToWideChar(932, 0, szText, -1, pwszOut, cch) > 0;
+}
+
 LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_DESTROY:
         // After a failed start-up the display is already gone.
         if (g_pDirectDraw) {
+            RecordScore();
+            SaveSettings();
             g_pDirectDraw->RestoreDisplayMode();
             ReleaseDisplay();
         }
@@ -24,7 +34,19 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_ACTIVATEAPP:
         g_bActive = (wParam == 1 || wParam == 2);
+        // Back in front, a paused game shows its frame again; it stays paused.
+        g_bPauseShown = FALSE;
         return 0;
+    case WM_KEYDOWN:
+        // Pause works on presses, not on held keys: a repeat (bit 30, the key was down) does nothing.
+        if (!(lParam & (1L << 30)) && g_pDirectDraw && HandlePauseKey((int)wParam)) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        // Sound goes off and on with a press too, paused or not.
+        if (!(lParam & (1L << 30)) && (int)wParam == g_anKeys[KEY_SOUND])
+            ToggleSound();
+        break;
     case WM_SETCURSOR:
         SetCursor(NULL);
         return TRUE;
@@ -53,6 +75,13 @@ HRESULT InitWindowAndDisplay(HINSTANCE hInstance, int nCmdShow)
     if (hwnd == NULL)
         return E_FAIL;
 
+    // Read in the system's code page, the Shift-JIS bytes show as katakana only where that page is
+    // 932; in UTF-16 they show everywhere. Straight to DefWindowProcW: SetWindowTextW would hand
+    // the text to this ANSI window procedure through the system's code page again.
+    WCHAR wszTitle[16];
+    if (ShiftJisToWide(g_szTitle, wszTitle, 16))
+        DefWindowProcW(hwnd, WM_SETTEXT, 0, (LPARAM)wszTitle);
+
     ShowWindow(hwnd, nCmdShow);
     UpdateWindow(hwnd);
     SetFocus(hwnd);
@@ -70,6 +99,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 
     LoadSounds();
     InitGame();
+    LoadSettings();
+    LoadScores();
 
     MSG msg;
     for (;;) {
@@ -78,8 +109,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
                 return (int)msg.wParam;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
-        } else if (!g_bActive) {
-            // Asleep until something happens: no processor time while in the background.
+        } else if (g_bActive && g_bPaused && !g_bPauseShown) {
+            DrawPausedFrame();
+            g_bPauseShown = TRUE;
+        } else if (!g_bActive || g_bPaused) {
+            // Asleep until something happens: no processor time while in the background or paused.
             WaitMessage();
         } else {
             if (!PollKeyboard())

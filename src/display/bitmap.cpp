@@ -1,5 +1,7 @@
 #include "display/bitmap.h"
 
+#include "display/display.h"
+
 #include <stddef.h>
 #include <string.h>
 
@@ -146,12 +148,18 @@ static void ReadFileColours(HFILE fh, PALETTEENTRY ape[256])
 {
     BITMAPFILEHEADER bf;
     BITMAPINFOHEADER bi = {};
-    _lread(fh, &bf, sizeof(bf));
+    // A read that fails gives no colours: the reads after it would start in the wrong place.
+    if (_lread(fh, &bf, sizeof(bf)) == (UINT)HFILE_ERROR)
+        return;
     UINT cbInfo = _lread(fh, &bi, sizeof(bi));
     if (cbInfo == (UINT)HFILE_ERROR)
-        cbInfo = 0;
+        return;
     // The table goes over the entries as read: what the file does not hold keeps the ramp.
-    _lread(fh, ape, 256 * sizeof(PALETTEENTRY));
+    if (_lread(fh, ape, 256 * sizeof(PALETTEENTRY)) == (UINT)HFILE_ERROR) {
+        // It may have got part of the way; none of it counts.
+        FillDefaultRamp(ape);
+        return;
+    }
 
     // A header field the file ends before counts as failing its check.
     BOOL bHaveSize = cbInfo >= offsetof(BITMAPINFOHEADER, biWidth);
@@ -211,7 +219,8 @@ DWORD DDPixelValueOf(IDirectDrawSurface4* pdds, COLORREF rgb)
     DDSURFACEDESC2 ddsd = {};
     ddsd.dwSize = sizeof(ddsd);
     HRESULT hr;
-    while ((hr = pdds->Lock(NULL, &ddsd, 0, NULL)) == DDERR_WASSTILLDRAWING)
+    BusyWait bw = {};
+    while ((hr = pdds->Lock(NULL, &ddsd, 0, NULL)) == DDERR_WASSTILLDRAWING && StillWorthWaiting(&bw))
         ;
     if (hr == DD_OK) {
         memcpy(&dw, ddsd.lpSurface, sizeof(dw));

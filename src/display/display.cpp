@@ -118,7 +118,12 @@ HRESULT FailStartup(HWND hwnd, HRESULT hRet, LPCSTR szError, ...)
     va_end(vl);
 
     ReleaseDisplay();
-    MessageBoxA(hwnd, szBuff, g_szTitle, MB_OK);
+    // In UTF-16, so that the caption's katakana show whatever the system's code page.
+    WCHAR wszText[128], wszCaption[16];
+    if (ShiftJisToWide(szBuff, wszText, 128) && ShiftJisToWide(g_szTitle, wszCaption, 16))
+        MessageBoxW(hwnd, wszText, wszCaption, MB_OK);
+    else
+        MessageBoxA(hwnd, szBuff, g_szTitle, MB_OK);
     DestroyWindow(hwnd);
     return hRet;
 }
@@ -179,35 +184,61 @@ HRESULT RestoreSurfaces()
     return hRet;
 }
 
+BOOL StillWorthWaiting(BusyWait* pbw)
+{
+    DWORD dwNow = GetTickCount();
+    if (!pbw->bStarted) {
+        pbw->bStarted = TRUE;
+        pbw->dwSince = dwNow;
+        return TRUE;
+    }
+    return dwNow - pbw->dwSince <= kBusyGiveUpMs;
+}
+
+// A restore that did not bring a surface back would otherwise run again, reading all four
+// pictures, for every blit of the frame; the next frame tries again.
+static BOOL s_bRestoredThisFrame;
+
+static void RestoreAfterLoss()
+{
+    if (s_bRestoredThisFrame)
+        return;
+    s_bRestoredThisFrame = TRUE;
+    RestoreSurfaces();
+}
+
 void FlipScreen()
 {
+    BusyWait bw = {};
     for (;;) {
         HRESULT hRet = g_pDDSFront->Flip(NULL, DDFLIP_WAIT);
         if (hRet == DD_OK) {
             g_nFlipCount++;
-            return;
+            break;
         }
         if (hRet == DDERR_SURFACELOST) {
             // This frame is lost; the next one shows the restored surfaces.
-            RestoreSurfaces();
-            return;
+            RestoreAfterLoss();
+            break;
         }
-        if (hRet != DDERR_WASSTILLDRAWING)
-            return;
+        if (hRet != DDERR_WASSTILLDRAWING || !StillWorthWaiting(&bw))
+            break;
     }
+    s_bRestoredThisFrame = FALSE;
 }
 
 void BltWithRetry(IDirectDrawSurface4* pddsDest, RECT* prcDest, IDirectDrawSurface4* pddsSrc, RECT* prcSrc)
 {
     DDBLTFX ddbltfx = {};
     ddbltfx.dwSize = sizeof(ddbltfx);
+    BusyWait bw = {};
     for (;;) {
         HRESULT hRet = pddsDest->Blt(prcDest, pddsSrc, prcSrc, DDBLT_WAIT, &ddbltfx);
         if (hRet == DDERR_SURFACELOST) {
-            RestoreSurfaces();
+            RestoreAfterLoss();
             return;
         }
-        if (hRet != DDERR_WASSTILLDRAWING)
+        if (hRet != DDERR_WASSTILLDRAWING || !StillWorthWaiting(&bw))
             return;
     }
 }

@@ -20,3 +20,13 @@ void    ReleaseDisplay();
 HRESULT RestoreSurfaces();
 void    FlipScreen();
 void    BltWithRetry(IDirectDrawSurface4* pddsDest, RECT* prcDest, IDirectDrawSurface4* pddsSrc, RECT* prcSrc);
+
+// A surface that still answers DDERR_WASSTILLDRAWING this long after its first such answer is
+// taken as failing, and the step goes on as after any other failure.
+const DWORD kBusyGiveUpMs = 250;
+struct BusyWait {
+    BOOL  bStarted;
+    DWORD dwSince;
+};
+// Called after each DDERR_WASSTILLDRAWING; TRUE while the call is worth making again.
+BOOL StillWorthWaiting(BusyWait* pbw);

@@ -4,6 +4,8 @@
 
 #include "display/display.h"
 #include "game/game.h"
+#include "game/scores.h"
+#include "game/settings.h"
 #include "game/shapes.h"
 #include "game/sound.h"
 
@@ -15,7 +17,7 @@ DWORD g_dwRightTick;
 DWORD g_dwLeftTick;
 DWORD g_dwUpTick;
 DWORD g_dwTurnTick;
-BOOL  g_bSoundKeyHeld;
+int   g_anKeys[KEY_COUNT] = {'J', 'K', 'R', VK_RIGHT, VK_LEFT, VK_UP, VK_SPACE, 'A', VK_ESCAPE, 'P', 'M'};
 
 static BOOL IsHeld(const BYTE* pKeys, int vk)
 {
@@ -54,31 +56,33 @@ BOOL PollKeyboard()
         for (int i = 0; i < 256; i++)
             abKeys[i] = 0;
 
-    if (IsHeld(abKeys, 'J')) {
+    if (IsHeld(abKeys, g_anKeys[KEY_SLOWER])) {
         // Held long enough, J would overflow the delays; they stop at the largest int.
         if (g_nMoveDelay < INT_MAX)
             g_nMoveDelay++;
         if (g_nTurnDelay < INT_MAX)
             g_nTurnDelay++;
     }
-    if (IsHeld(abKeys, 'K') && g_nMoveDelay > 1 && g_nTurnDelay > 1) {
+    if (IsHeld(abKeys, g_anKeys[KEY_FASTER]) && g_nMoveDelay > 1 && g_nTurnDelay > 1) {
         g_nMoveDelay--;
         g_nTurnDelay--;
     }
-    if (IsHeld(abKeys, 'R')) {
+    if (IsHeld(abKeys, g_anKeys[KEY_NEWGAME])) {
+        RecordScore();
         RestoreSurfaces();
         RestartGame();
+        StartScoreEntry();
     }
 
-    if (IsHeld(abKeys, VK_RIGHT) || IsHeld(abKeys, VK_NUMPAD6)) {
+    if (IsHeld(abKeys, g_anKeys[KEY_RIGHT]) || IsHeld(abKeys, VK_NUMPAD6)) {
         if (PassGate(g_bRightArmed, g_dwRightTick, g_nMoveDelay))
             MovePiece(16);
-    } else if (IsHeld(abKeys, VK_LEFT) || IsHeld(abKeys, VK_NUMPAD4)) {
+    } else if (IsHeld(abKeys, g_anKeys[KEY_LEFT]) || IsHeld(abKeys, VK_NUMPAD4)) {
         if (PassGate(g_bLeftArmed, g_dwLeftTick, g_nMoveDelay))
             MovePiece(-16);
     }
 
-    if (IsHeld(abKeys, VK_UP) || IsHeld(abKeys, VK_NUMPAD8)) {
+    if (IsHeld(abKeys, g_anKeys[KEY_UP]) || IsHeld(abKeys, VK_NUMPAD8)) {
         if (PassGate(g_bUpArmed, g_dwUpTick, g_nMoveDelay) &&
             PieceFits(g_nPieceX, g_nPieceY - 16, g_nPieceType, g_nPieceRot)) {
             g_nPieceY -= 16;
@@ -87,9 +91,9 @@ BOOL PollKeyboard()
         }
     }
 
-    if (IsHeld(abKeys, VK_SPACE) || IsHeld(abKeys, 'A')) {
+    if (IsHeld(abKeys, g_anKeys[KEY_TURN]) || IsHeld(abKeys, g_anKeys[KEY_TURNBACK])) {
         if (PassGate(g_bTurnArmed, g_dwTurnTick, g_nTurnDelay)) {
-            int nRot = IsHeld(abKeys, 'A') ? (g_nPieceRot + 3) % 4 : (g_nPieceRot + 1) % 4;
+            int nRot = IsHeld(abKeys, g_anKeys[KEY_TURNBACK]) ? (g_nPieceRot + 3) % 4 : (g_nPieceRot + 1) % 4;
             if (PieceFits(g_nPieceX, g_nPieceY, g_nPieceType, nRot)) {
                 g_nPieceRot = nRot;
                 PlayEffect(SOUND_TURN);
@@ -97,17 +101,17 @@ BOOL PollKeyboard()
         }
     }
 
-    // M turns the sound off or on once per press, however long it is held.
-    if (IsHeld(abKeys, 'M') != g_bSoundKeyHeld) {
-        g_bSoundKeyHeld = !g_bSoundKeyHeld;
-        if (g_bSoundKeyHeld)
-            ToggleSound();
-    }
-
-    if (IsHeld(abKeys, VK_ESCAPE)) {
-        g_pDirectDraw->RestoreDisplayMode();
-        ReleaseDisplay();
+    if (IsHeld(abKeys, g_anKeys[KEY_QUIT])) {
+        QuitGame();
         return FALSE;
     }
     return TRUE;
+}
+
+void QuitGame()
+{
+    RecordScore();
+    SaveSettings();
+    g_pDirectDraw->RestoreDisplayMode();
+    ReleaseDisplay();
 }

@@ -11,6 +11,15 @@ extern DWORD g_dwRightTick;
 extern DWORD g_dwLeftTick;
 extern DWORD g_dwUpTick;
 extern DWORD g_dwTurnTick;
-extern BOOL  g_bSoundKeyHeld;  // M was down at the last call
+
+// The keys of the actions, in the order one call handles them, then those that act on a press
+// (pause, sound); [keys] in the settings may change them. The keypad's arrows and the Pause key
+// always keep their meaning.
+enum {
+    KEY_SLOWER, KEY_FASTER, KEY_NEWGAME, KEY_RIGHT, KEY_LEFT, KEY_UP, KEY_TURN, KEY_TURNBACK, KEY_QUIT,
+    KEY_PAUSE, KEY_SOUND, KEY_COUNT
+};
+extern int g_anKeys[KEY_COUNT];
 
 BOOL PollKeyboard();
+void QuitGame();   // Esc's way out: the score kept, the display given back

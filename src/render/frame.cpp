@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "game/board.h"
 #include "game/game.h"
+#include "game/scores.h"
 #include "game/rows.h"
 #include "game/shapes.h"
 #include "render/text.h"
@@ -13,6 +14,9 @@ RECT g_rcBlock;
 void FrameStep()
 {
     AdvanceGame();
+    // A game that has ended has its score in the table by the time its end picture shows.
+    if (g_bCleared || g_bGameOver)
+        RecordScore();
 
     if (g_bCleared) {
         ShowClear();
@@ -26,7 +30,25 @@ void FrameStep()
 
     if (!g_bCleared)
         DrawScore();
+    DrawKeptScores();
     DrawFrameRate();
+    FlipScreen();
+}
+
+void DrawPausedFrame()
+{
+    // The same picture as the last frame: nothing moves on, no rows are cleared.
+    if (g_bCleared)
+        ShowClear();
+    else if (g_bGameOver)
+        ShowGameOver();
+    else
+        DrawPlayfield();
+    if (!g_bCleared)
+        DrawScore();
+    DrawKeptScores();
+    DrawFrameRate();
+    DrawPauseBanner();
     FlipScreen();
 }
 

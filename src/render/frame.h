@@ -10,3 +10,4 @@ void DrawPiece(int x, int y, int nType, int nRot);
 void ShowGameOver();
 void ShowClear();
 void DrawPlayfield();
+void DrawPausedFrame();   // the frame as it stands, with the pause said over the well

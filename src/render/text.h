@@ -6,3 +6,5 @@ extern DWORD g_dwFlipWindowStart;   // tick at which the current window began
 
 void DrawScore();
 void DrawFrameRate();
+void DrawKeptScores();   // the best score while playing, the whole table on the end pictures
+void DrawPauseBanner();

@@ -142,6 +142,44 @@ TEST(App, AStartUpFailureShowsOneBoxRunsNoFrameAndEndsWithZero)
     }
 }
 
+TEST(App, AWindowThatCannotBeHadIsOneLineOnStandardError)
+{
+    // The game says nothing when it gets no window, by its rules; the layer says why, once. A window
+    // the backend cannot open is followed by a display mode and a box that fail of it: no more lines.
+    struct Case { const char* name; const char* operation; const char* subject; const char* openFails; const char* line; };
+    const Case kCases[] = {
+        {"class refused", "RegisterClassA", "plomek", NULL,
+         "plomek: the window cannot be made: its class \"plomek\" could not be registered (the window system "
+         "refused it)\n"},
+        {"window refused", "CreateWindowExA", "plomek", NULL,
+         "plomek: the window cannot be made: the window system refused it\n"},
+        {"no display", NULL, NULL, "there is no display here",
+         "plomek: the window cannot be opened: there is no display here\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        InFreshProcess([&c] {
+            harness::FreshStart();
+            EnterTestPictures();
+            if (c.operation)
+                plat::ArmFault({c.operation, c.subject, 0});
+            if (c.openFails) {
+                // As on a machine without one: no window, and so no display mode either.
+                headless::FailOpenWindow(c.openFails);
+                headless::FailSetMode(c.openFails);
+            }
+            testing::internal::CaptureStderr();
+            const int code = RunWinMain();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(headless::Presents(), 0u);
+            EXPECT_EQ(g_nNextType, -1) << "no game was set up";
+            // A window that was made but could not be shown still has the display set-up's one box.
+            EXPECT_EQ(headless::MessageBoxes().size(), c.openFails ? 1u : 0u);
+        });
+    }
+}
+
 namespace {
 
 // A window of the test's own that counts what reaches it and posts itself the next message.

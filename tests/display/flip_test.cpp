@@ -45,7 +45,9 @@ TEST(Flip, EachAnswerOfFlip)
             FlipScreen();
             EXPECT_EQ(plat::CallCount("Flip"), c.calls);
             EXPECT_EQ(g_nFlipCount, c.done ? 6 : 5);
-            EXPECT_EQ(headless::Presents(), presents + (c.done ? 1 : 0));
+            // Shown or not, a flip takes a frame's time: one that fails presents nothing new.
+            EXPECT_EQ(headless::Presents(), presents + 1);
+            EXPECT_EQ(headless::Frames().back().changed.Empty(), !c.done);
             EXPECT_EQ(plat::WasCalled("Restore", "primary"), c.restored);
             EXPECT_EQ(g_bBoardDirty, c.restored ? TRUE : FALSE);
         });

@@ -202,3 +202,23 @@ TEST_F(PaletteTest, ABitmapResourceGivesItsColoursBoundedByItsOwnSize)
     }
     plat::RegisterResources({});
 }
+
+TEST_F(PaletteTest, AFailedReadGivesNoColoursFromTheFile)
+{
+    // A good 256-colour file whose reads fail one at a time: the file header, the info header, the
+    // colour table. None may shift the later reads or exchange red and blue of the ramp.
+    const std::string path = Write("back.bmp", Fixture(40, 8, 0, 1024 + 40));
+    struct Case { const char* name; int skip; };
+    const Case kCases[] = {{"file header", 0}, {"info header", 1}, {"colour table", 2}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        plat::ArmFault({"_lread", "", HFILE_ERROR, c.skip, 1});
+        const Entries e = Read(path.c_str());
+        plat::ClearFaults();
+        for (int i = 0; i < 256; i++)
+            ExpectEntry(e[i], ramp_[i].peRed, ramp_[i].peGreen, ramp_[i].peBlue, 0, i);
+    }
+    // The same file read whole gives its own colours, so the faults above were what kept them out.
+    const Entries whole = Read(path.c_str());
+    ExpectEntry(whole[1], Tail(6), Tail(5), Tail(4), Tail(7), 1);
+}

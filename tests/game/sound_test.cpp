@@ -1,5 +1,6 @@
 // What a player hears: each event of the game plays its effect at the frame it happens, once;
-// moves that are not made, and play behind an end picture, are silent; M turns it all off and on.
+// moves that are not made, and play behind an end picture, are silent; pause and resume are heard;
+// M turns it all off and on.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -21,6 +22,7 @@
 #include "game/fixture.h"
 #include "game/game.h"
 #include "game/keyboard.h"
+#include "game/pause.h"
 #include "game/sound.h"
 #include "render/frame.h"
 
@@ -176,6 +178,29 @@ TEST(Sound, MTurnsTheEffectsOffAndOnOncePerPress)
         FrameAt(1246);
         EXPECT_TRUE(g_bSoundOn);
         EXPECT_EQ(SoundsPlayed(), "turn");
+    });
+}
+
+TEST(Sound, PauseAndResumeAreHeardAndMWorksWhilePaused)
+{
+    InFreshProcess([] {
+        StartWithSounds();
+        StartPlayingAt(1000);
+        SetClock(1000);
+        Keys({'P'}, true);
+        Keys({'P'}, false);
+        ASSERT_TRUE(g_bPaused);
+        Keys({'M'}, true);
+        Keys({'M'}, false);
+        EXPECT_FALSE(g_bSoundOn) << "M acts on a press, paused or not";
+        Keys({'M'}, true);
+        Keys({'M'}, false);
+        SetClock(5000);
+        Keys({'P'}, true);
+        Keys({'P'}, false);
+        EXPECT_FALSE(g_bPaused);
+        EXPECT_EQ(SoundsPlayed(), "pause resume");
+        EXPECT_EQ(headless::Sounds()[1].tick, 5000u);
     });
 }
 

@@ -225,6 +225,43 @@ TEST(Bmp, MalformedFilesAreRefused)
     EXPECT_FALSE(LoadAndRead(bad).ok);
 }
 
+// The two refusals that stand between a hostile file and a write past the decoder's buffers, each
+// reached by a file that passes every check before it: the same file with the one field or
+// instruction put right decodes.
+TEST(Bmp, EachGuardAgainstAWritePastTheBuffersIsReachedByAFileOfItsOwn)
+{
+    struct Pair {
+        const char* name;
+        Picture picture;
+        Options bad, good;
+    };
+    Picture fourBit;  // 17 colour entries really in the file, for a table of 16
+    fourBit.width = 2;
+    fourBit.height = 1;
+    fourBit.bits = 4;
+    for (uint32_t i = 0; i < 17; ++i) fourBit.colours.push_back(0x010101u * i);
+    fourBit.pixels = {1, 2};
+    Picture eightBit;
+    eightBit.width = 4;
+    eightBit.height = 1;
+    eightBit.bits = 8;
+    eightBit.colours = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    eightBit.pixels = {0, 0, 0, 0};
+    auto rle = [](std::vector<uint8_t> stream) {
+        return Options{.compression = testbmp::kRle8, .givenRle = true, .rle = std::move(stream)};
+    };
+    const Pair pairs[] = {
+        {"biClrUsed above 2^bits with the entries there", fourBit, {.clrUsed = 17}, {.clrUsed = 16}},
+        // The end of the last line leaves the decoder on the row past the picture.
+        {"RLE8 literal run after the last line", eightBit, rle({0, 0, 0, 3, 1, 2, 3, 0}), rle({0, 3, 1, 2, 3, 0, 0, 0})},
+    };
+    for (const auto& c : pairs) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(plat::bmp::Decode(testbmp::Build(c.picture, c.bad)).has_value());
+        EXPECT_TRUE(plat::bmp::Decode(testbmp::Build(c.picture, c.good)).has_value());
+    }
+}
+
 TEST(Bmp, RequestedSizeScalesTheLoadedPicture)
 {
     Picture p;

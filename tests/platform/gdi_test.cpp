@@ -243,6 +243,47 @@ TEST_F(Gdi, StretchBltScalesIntoAnEightBitSurface)
     }
 }
 
+// A negative width or height on either side mirrors that axis; on both sides of one axis they cancel.
+// Three rows or columns of three colours, so a mirror that starts one place off shows.
+TEST_F(Gdi, StretchBltMirrorsByNegativeExtents)
+{
+    const std::vector<uint32_t> table = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    const int R = kRed, G = kGreen, B = kBlue;
+    MemoryPicture column(LoadPicture(Indexed8(1, 3, table, {0, 1, 2})));
+    MemoryPicture row(LoadPicture(Indexed8(3, 1, table, {0, 1, 2})));
+    struct Case {
+        const char* name;
+        bool vertical;
+        int dst0, dstExtent, src0, srcExtent;
+        std::vector<int> expected;  // down the column, or along the row
+    };
+    const Case cases[] = {
+        {"upside down by the destination", true, 3, -3, 0, 3, {B, G, R}},
+        {"upside down by the source", true, 0, 3, 3, -3, {B, G, R}},
+        {"both negative: upright", true, 3, -3, 3, -3, {R, G, B}},
+        {"upside down and doubled", true, 6, -6, 0, 3, {B, B, G, G, R, R}},
+        {"upside down and shrunk to one row: the bottom one", true, 1, -1, 0, 3, {B}},
+        {"right to left by the destination", false, 3, -3, 0, 3, {B, G, R}},
+        {"right to left by the source, doubled", false, 0, 6, 3, -3, {B, B, G, G, R, R}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s(8, 8);
+        HDC dc = plat::OpenSurfaceDC(s.View());
+        const int n = static_cast<int>(c.expected.size());
+        if (c.vertical)
+            ASSERT_TRUE(StretchBlt(dc, 0, c.dst0, 1, c.dstExtent, column.dc, 0, c.src0, 1, c.srcExtent, SRCCOPY));
+        else
+            ASSERT_TRUE(StretchBlt(dc, c.dst0, 0, c.dstExtent, 1, row.dc, c.src0, 0, c.srcExtent, 1, SRCCOPY));
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(c.vertical ? s.Index(0, i) : s.Index(i, 0), c.expected[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(c.vertical ? s.Index(0, n) : s.Index(n, 0), kUntouched);
+        EXPECT_EQ(c.vertical ? s.Index(1, 0) : s.Index(0, 1), kUntouched);
+        EXPECT_TRUE(s.OutsideUntouched());
+        plat::CloseSurfaceDC(dc);
+    }
+}
+
 TEST_F(Gdi, StretchBltClipsToBothBitmaps)
 {
     MemoryPicture pic(LoadPicture(Rgb24(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00})));

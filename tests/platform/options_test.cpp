@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,75 @@ TEST(Options, RunningTheGameAnswersNothing)
     EXPECT_FALSE(a.exitCode.has_value());
     EXPECT_EQ(a.out, "");
     EXPECT_EQ(a.err, "");
+}
+
+// The environment's values: each case sets one variable (nullptr: unset) and reads it once.
+struct EnvCase {
+    const char* value;
+    std::optional<int64_t> read;  // Switch: 1 or 0; Choice: the place; Nanoseconds: the time
+    bool told;                    // one line on standard error
+};
+
+template <class Read>
+void ExpectEnv(const char* name, std::initializer_list<EnvCase> cases, Read read)
+{
+    for (const EnvCase& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value)
+            ::setenv(name, c.value, 1);
+        else
+            ::unsetenv(name);
+        std::FILE* err = std::tmpfile();
+        const std::optional<int64_t> got = read(name, err);
+        const std::string said = Contents(err);
+        EXPECT_EQ(got, c.read);
+        if (c.told) {
+            EXPECT_EQ(said.rfind(std::string("plomek: ") + name + "=", 0), 0u) << said;
+            EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+            EXPECT_EQ(said.find('\x1b'), std::string::npos) << "no control characters to the terminal";
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
+    ::unsetenv(name);
+}
+
+TEST(Environment, ASwitchIsOneOrZeroAndAnythingElseIsToldAndOff)
+{
+    ExpectEnv("PLOMEK_TEST_SWITCH",
+              {{nullptr, 0, false}, {"", 0, false}, {"1", 1, false}, {"0", 0, false}, {"yes", 0, true},
+               {"true", 0, true}, {"1 ", 0, true}, {"\x1b[2J", 0, true}},
+              [](const char* name, std::FILE* err) -> std::optional<int64_t> { return plat::EnvSwitch(name, err); });
+}
+
+TEST(Environment, AChoiceNotAmongTheChoicesIsToldAndUnset)
+{
+    ExpectEnv("PLOMEK_TEST_CHOICE",
+              {{nullptr, std::nullopt, false}, {"", std::nullopt, false}, {"surface", 0, false}, {"gpu", 1, false},
+               {"GPU", std::nullopt, true}, {"opengl", std::nullopt, true}, {"gpu,surface", std::nullopt, true}},
+              [](const char* name, std::FILE* err) -> std::optional<int64_t> {
+                  const auto place = plat::EnvChoice(name, {"surface", "gpu"}, err);
+                  return place ? std::optional<int64_t>(int64_t(*place)) : std::nullopt;
+              });
+}
+
+TEST(Environment, ATimeThatDoesNotParseOrLiesAheadIsToldAndUnset)
+{
+    const int64_t now = 1798169793708900000;
+    ExpectEnv("PLOMEK_TEST_T0",
+              {{nullptr, std::nullopt, false},
+               {"1798169793000000000", 1798169793000000000, false},
+               {"0", 0, false},
+               {"1798169793708900000", now, false},
+               {"garbage", std::nullopt, true},
+               {"12abc", std::nullopt, true},
+               {"-5", std::nullopt, true},
+               {"+5", std::nullopt, true},
+               {" 5", std::nullopt, true},
+               {"1798169793708900001", std::nullopt, true},  // after now: a negative time taken
+               {"99999999999999999999", std::nullopt, true},  // more than 64 bits hold
+               {"1.5e18", std::nullopt, true}},
+              [now](const char* name, std::FILE* err) { return plat::EnvNanoseconds(name, now, err); });
 }
 
 }  // namespace

@@ -149,13 +149,33 @@ protected:
             if (const size_t nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
         }
         ASSERT_FALSE(window.empty()) << "no game window appeared";
-        Sleep(700);
     }
 
     // Where the picture should be on the screen: the window's place, its size, the scale that fits.
+    // Screenshots are taken until one shows it, for up to 5 s: the picture shown is the event waited for.
     void ExpectPicture(const std::string& when)
     {
-        Sleep(700);
+        std::vector<std::string> problems;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);;) {
+            problems = PictureProblems();
+            if (problems.empty() || std::chrono::steady_clock::now() > deadline) break;
+            Sleep(50);
+        }
+        for (const std::string& p : problems) ADD_FAILURE() << when << ": " << p;
+    }
+
+    // Alt+Enter, and the wait until the window has taken its new size: a picture checked before that
+    // would be the old one, rightly placed in the old window.
+    void AltEnter()
+    {
+        const std::string before = X("xdotool getwindowgeometry --shell " + window);
+        X("xdotool key alt+Return");
+        for (int i = 0; i < 100 && X("xdotool getwindowgeometry --shell " + window) == before; ++i) Sleep(20);
+    }
+
+    std::vector<std::string> PictureProblems()
+    {
+        std::vector<std::string> problems;
         int x = 0, y = 0, w = 0, h = 0;
         const std::string geometry = X("xdotool getwindowgeometry --shell " + window);
         for (const char* key : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
@@ -163,37 +183,31 @@ protected:
             const int v = at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + 1 + std::strlen(key));
             (key[0] == 'X' ? x : key[0] == 'Y' ? y : key[0] == 'W' ? w : h) = v;
         }
-        ASSERT_GT(w, 0) << when << ": " << geometry;
+        if (w <= 0) return {"no window geometry: " + geometry};
         const Image shot = ReadPpm(X("import -window root -depth 8 ppm:-"));
-        ASSERT_EQ(shot.width, 1280) << when;
+        if (shot.width != 1280) return {"no screenshot"};
         const int scale = std::min(w / 640, h / 480);
-        ASSERT_GE(scale, 1) << when << ": window " << w << "x" << h;
+        if (scale < 1) return {"window " + std::to_string(w) + "x" + std::to_string(h)};
         const int left = x + (w - 640 * scale) / 2, top = y + (h - 480 * scale) / 2;
         // The corners and edges of the picture, away from the well, the preview and the numbers.
         const int points[][2] = {{2, 2}, {637, 2}, {2, 477}, {637, 477}, {10, 250}, {630, 10}, {400, 470}, {320, 2}};
-        int wrong = 0;
         for (const auto& p : points)
             for (int dy = 0; dy < scale; ++dy)
                 for (int dx = 0; dx < scale; ++dx) {
                     const uint32_t got = shot.At(left + p[0] * scale + dx, top + p[1] * scale + dy);
                     const uint32_t want = back.At(p[0], p[1]);
-                    if (got != want && wrong++ < 5)
-                        ADD_FAILURE() << when << ": (" << p[0] << ", " << p[1] << ") shows " << std::hex << got
-                                      << ", the background has " << want;
+                    if (got != want && problems.size() < 5) {
+                        char text[128];
+                        std::snprintf(text, sizeof text, "(%d, %d) shows %x, the background has %x", p[0], p[1], got, want);
+                        problems.push_back(text);
+                    }
                 }
         // Bars, where the window is larger than the picture.
-        if (left > x) {
-            EXPECT_EQ(shot.At(left - 1, top + 10), 0u) << when << ": left bar";
-        }
-        if (top > y) {
-            EXPECT_EQ(shot.At(left + 10, top - 1), 0u) << when << ": top bar";
-        }
-        if (left + 640 * scale < x + w) {
-            EXPECT_EQ(shot.At(left + 640 * scale, top + 10), 0u) << when << ": right bar";
-        }
-        if (top + 480 * scale < y + h) {
-            EXPECT_EQ(shot.At(left + 10, top + 480 * scale), 0u) << when << ": bottom bar";
-        }
+        if (left > x && shot.At(left - 1, top + 10) != 0u) problems.push_back("left bar");
+        if (top > y && shot.At(left + 10, top - 1) != 0u) problems.push_back("top bar");
+        if (left + 640 * scale < x + w && shot.At(left + 640 * scale, top + 10) != 0u) problems.push_back("right bar");
+        if (top + 480 * scale < y + h && shot.At(left + 10, top + 480 * scale) != 0u) problems.push_back("bottom bar");
+        return problems;
     }
 
     pid_t xvfb = 0, game = 0;
@@ -208,9 +222,9 @@ TEST_F(SdlScreen, WholePictureInAWindowInFullScreenAndAfterResizing)
         StartWindowed(renderer);
         ExpectPicture("in a window at its first size");
         X("xdotool windowfocus --sync " + window);
-        X("xdotool key alt+Return");
+        AltEnter();
         ExpectPicture("after Alt+Enter to full screen");
-        X("xdotool key alt+Return");
+        AltEnter();
         ExpectPicture("after Alt+Enter back to the window");
         X("xdotool windowsize --sync " + window + " 700 520");
         ExpectPicture("after resizing to 700 x 520");

@@ -1,17 +1,22 @@
-// The program players run, on the SDL backend with SDL's off-screen driver: it opens its window,
-// runs, and a request to quit from outside (what closing the window sends) ends it with 0.
+// The program players run, looked at from outside on SDL's off-screen driver: it opens its window,
+// runs, and a request to quit from outside (what closing the window sends) ends it with 0; a
+// standard error that nobody reads any more never ends it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +24,8 @@
 extern char** environ;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The program sits at the top of the build tree, beside the pictures' folder.
 const std::string kProgram = std::string(PLOMEK_DATA_DIR) + "/../plomek";
@@ -29,11 +36,10 @@ std::string ReadFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(Sdl, TheProgramRunsOffscreenAndQuitsWhenAsked)
+// This process's environment without the display's and the layer's settings, then `extra`:
+// the program runs on the off-screen driver unless `extra` says otherwise.
+std::vector<std::string> Environment(const std::vector<std::string>& extra)
 {
-    if (::access(kProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << kProgram;
-    const std::string errPath = ::testing::TempDir() + "sdl_test_" + std::to_string(::getpid()) + ".err";
-
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
@@ -44,43 +50,256 @@ TEST(Sdl, TheProgramRunsOffscreenAndQuitsWhenAsked)
     // theirs to answer for, not the program's.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
     env.push_back("SDL_VIDEODRIVER=offscreen");
-    env.push_back("PLOMEK_NO_VSYNC=1");
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
 
+// Starts the program in `dir` with standard error on `errFd`; 0 when it could not be started.
+pid_t Start(const std::vector<std::string>& env, const std::string& dir, int errFd)
+{
+    std::vector<std::string> vars = env;
+    std::vector<char*> envp;
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     // The pictures are read from the working directory.
-    posix_spawn_file_actions_addchdir_np(&actions, PLOMEK_DATA_DIR);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     std::string program = kProgram;
     char* argv[] = {program.data(), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    if (posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = 0;
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
 
-    // Let it get going, then ask it to quit; it must go by itself.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ::kill(pid, SIGTERM);
+// The status it ended with, waiting up to `seconds`; nothing, and the program killed, if it went on.
+std::optional<int> Wait(pid_t pid, int seconds)
+{
     int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 300 && done == 0; ++i) {
-        done = ::waitpid(pid, &status, WNOHANG);
-        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        FAIL() << "the program did not quit";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return std::nullopt;
+}
+
+std::string Describe(int status)
+{
+    if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return std::string("killed by ") + ::strsignal(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+// The pictures in a folder of their own, without those named; removed at the end of the scope.
+struct Pictures {
+    fs::path folder;
+    explicit Pictures(std::initializer_list<const char*> without = {})
+    {
+        folder = fs::path(::testing::TempDir()) / ("sdl_test_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        for (const char* name : {"back.bmp", "block.bmp", "gameover.bmp", "clear.bmp"}) {
+            bool skip = false;
+            for (const char* w : without) skip = skip || std::string(w) == name;
+            if (!skip) fs::copy_file(fs::path(PLOMEK_DATA_DIR) / name, folder / name, fs::copy_options::overwrite_existing);
+        }
     }
-    const std::string err = ReadFile(errPath);
+    ~Pictures() { fs::remove_all(folder); }
+};
+
+// One line from `fd`, waiting up to `seconds` for it; empty when none came.
+std::string ReadLine(int fd, int seconds)
+{
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char c = 0;
+        if (::read(fd, &c, 1) != 1) break;
+        if (c == '\n') return line;
+        line += c;
+    }
+    return {};
+}
+
+// How often the program's main thread has gone to sleep of its own accord: once per frame while
+// it keeps the display's pace.
+long Sleeps(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    long value = -1;
+    while (in >> key) {
+        if (key == "voluntary_ctxt_switches:") {
+            in >> value;
+            break;
+        }
+    }
+    return value;
+}
+
+void SkipWithoutProgram()
+{
+    if (::access(kProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << kProgram;
+}
+
+TEST(Sdl, TheProgramRunsOffscreenAndQuitsWhenAsked)
+{
+    SkipWithoutProgram();
+    const std::string errPath = ::testing::TempDir() + "sdl_test_" + std::to_string(::getpid()) + ".err";
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(err, 0);
+    // PLOMEK_T0_NS makes the program say when its first frame is out, which is what is waited for.
+    const pid_t pid = Start(Environment({"PLOMEK_NO_VSYNC=1", "PLOMEK_T0_NS=0"}), PLOMEK_DATA_DIR, err);
+    ::close(err);
+    ASSERT_GT(pid, 0);
+
+    // Once it is going, it is asked to quit; it must go by itself.
+    for (int i = 0; i < 1000 && ReadFile(errPath).find("first frame") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(ReadFile(errPath).find("first frame"), std::string::npos) << "no frame within 10 s";
+    ::kill(pid, SIGTERM);
+    const std::optional<int> status = Wait(pid, 30);
+    std::string text = ReadFile(errPath);
     std::remove(errPath.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << err;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
-    // Nothing went wrong on the way: no failed start-up box, no missing display.
-    EXPECT_EQ(err, "");
+    ASSERT_TRUE(status) << "the program did not quit";
+    EXPECT_EQ(Describe(*status), "exit code 0") << text;
+    // Nothing went wrong on the way (no failed start-up box, no missing display): the only lines are
+    // the two the measurement asked for.
+    std::string others;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("plomek: first frame ", 0) != 0 && line.find(" frames in ") == std::string::npos) others += line + "\n";
+        at = end + 1;
+    }
+    EXPECT_EQ(others, "");
+}
+
+TEST(Sdl, AStartUpFailureOnAClosedStandardErrorStillEndsWithZero)
+{
+    SkipWithoutProgram();
+    Pictures pictures({"clear.bmp"});
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);  // the program must not hold the reading end itself
+    ::close(fds[0]);  // the reader went before the box's text comes
+    const pid_t pid = Start(Environment({}), pictures.folder, fds[1]);
+    ::close(fds[1]);
+    ASSERT_GT(pid, 0);
+    const std::optional<int> status = Wait(pid, 30);
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_EQ(Describe(*status), "exit code 0");
+}
+
+TEST(Sdl, AReaderOfStandardErrorGoneInPlayDoesNotEndTheGame)
+{
+    SkipWithoutProgram();
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);  // the program must not hold the reading end itself
+    // Its first frame says when it came; the reader takes that line and goes, as `head -1` does.
+    const std::string t0 = std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::system_clock::now().time_since_epoch())
+                                              .count());
+    const pid_t pid = Start(Environment({"PLOMEK_T0_NS=" + t0}), PLOMEK_DATA_DIR, fds[1]);
+    ::close(fds[1]);
+    ASSERT_GT(pid, 0);
+    const std::string first = ReadLine(fds[0], 30);
+    ::close(fds[0]);
+    EXPECT_NE(first.find("first frame"), std::string::npos) << first;
+
+    // A few more frames, so that the end has its count of frames to write, to nobody.
+    const long before = Sleeps(pid);
+    for (int i = 0; i < 100 && Sleeps(pid) < before + 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(::kill(pid, 0), 0) << "the game went";
+    ::kill(pid, SIGTERM);
+    const std::optional<int> status = Wait(pid, 30);
+    ASSERT_TRUE(status) << "the program did not quit";
+    EXPECT_EQ(Describe(*status), "exit code 0");
+}
+
+// Everything the program writes to `fd` until it closes it.
+std::string ReadAll(int fd, int seconds)
+{
+    std::string all;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        all.append(buf, static_cast<size_t>(n));
+    }
+    return all;
+}
+
+TEST(Sdl, VariablesThatAreNotUnderstoodAreToldOnceAndTheGamePlaysOn)
+{
+    SkipWithoutProgram();
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = Start(Environment({"PLOMEK_T0_NS=garbage", "PLOMEK_RENDERER=opengl", "PLOMEK_WINDOWED=yes"}),
+                            PLOMEK_DATA_DIR, fds[1]);
+    ::close(fds[1]);
+    ASSERT_GT(pid, 0);
+    std::string said;
+    for (int i = 0; i < 3; ++i) said += ReadLine(fds[0], 30) + "\n";
+    const long before = Sleeps(pid);
+    for (int i = 0; i < 100 && Sleeps(pid) < before + 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, SIGTERM);
+    said += ReadAll(fds[0], 30);
+    ::close(fds[0]);
+    const std::optional<int> status = Wait(pid, 30);
+    ASSERT_TRUE(status) << "the program did not quit";
+    EXPECT_EQ(Describe(*status), "exit code 0");
+    // No frame time made of garbage, nothing else: one line for each.
+    EXPECT_EQ(said,
+              "plomek: PLOMEK_WINDOWED=yes is not understood (1 or 0); going on without it\n"
+              "plomek: PLOMEK_RENDERER=opengl is not understood (surface or gpu); going on without it\n"
+              "plomek: PLOMEK_T0_NS=garbage is not understood (nanoseconds since 1970 up to now, as date +%s%N "
+              "gives); going on without it\n");
+}
+
+TEST(Sdl, WithoutADisplayThePlayerGetsOneLineAndNothingFromTheLibraries)
+{
+    // SDL left to choose its driver, no display named; Wayland's library has its own words when
+    // it finds no runtime folder, so both ways are tried.
+    SkipWithoutProgram();
+    const fs::path runtime = fs::path(::testing::TempDir()) / ("sdl_test_runtime_" + std::to_string(::getpid()));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    for (const bool withRuntime : {false, true}) {
+        SCOPED_TRACE(withRuntime ? "XDG_RUNTIME_DIR set" : "XDG_RUNTIME_DIR unset");
+        std::vector<std::string> env;
+        for (const std::string& v : Environment({})) {
+            bool drop = false;
+            for (const char* name : {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="})
+                drop = drop || v.rfind(name, 0) == 0;
+            if (!drop) env.push_back(v);
+        }
+        if (withRuntime) env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        const pid_t pid = Start(env, PLOMEK_DATA_DIR, fds[1]);
+        ::close(fds[1]);
+        ASSERT_GT(pid, 0);
+        const std::string said = ReadAll(fds[0], 30);
+        ::close(fds[0]);
+        const std::optional<int> status = Wait(pid, 30);
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_EQ(Describe(*status), "exit code 0");
+        EXPECT_EQ(said,
+                  "plomek: the window cannot be opened: there is no display to show it on (neither DISPLAY nor "
+                  "WAYLAND_DISPLAY is set)\n");
+    }
+    fs::remove_all(runtime);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace {
 
 struct WaveSpec {
     uint16_t tag = 1, channels = 1;
-    uint32_t rate = 22050;
+    uint32_t rate = 16000;
     uint16_t bits = 16;
     uint32_t frames = 100;
     int16_t  blockAlignDelta = 0;
@@ -184,7 +184,7 @@ TEST_F(PlaySound, TakesAWaveFromMemoryOrAFileAndNothingElse)
         ASSERT_EQ(headless::Sounds().size(), before + c.recorded);
         if (c.recorded) {
             EXPECT_EQ(headless::Sounds().back().frames, 100u);
-            EXPECT_EQ(headless::Sounds().back().rate, 22050);
+            EXPECT_EQ(headless::Sounds().back().rate, 16000);
         }
     }
     std::filesystem::remove(path);

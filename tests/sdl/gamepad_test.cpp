@@ -4,6 +4,7 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "game/keyboard.h"
+#include "game/pause.h"
 #include "render/frame.h"
 
 #include "core/backend.h"
@@ -188,6 +189,7 @@ const ButtonCase kButtons[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, VK_LEFT},   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, VK_RIGHT},
     {SDL_CONTROLLER_BUTTON_A, VK_SPACE},          {SDL_CONTROLLER_BUTTON_B, 'A'},
     {SDL_CONTROLLER_BUTTON_START, 'R'},           {SDL_CONTROLLER_BUTTON_BACK, VK_ESCAPE},
+    {SDL_CONTROLLER_BUTTON_Y, VK_PAUSE},
 };
 
 TEST_F(Gamepad, ButtonsAreTheGamesKeys)
@@ -208,6 +210,26 @@ TEST_F(Gamepad, ButtonsAreTheGamesKeys)
     BYTE keys[256] = {};
     GetKeyboardState(keys);
     for (int vk = 0; vk < 256; ++vk) EXPECT_EQ(keys[vk] & 0x80, 0) << vk;
+}
+
+TEST_F(Gamepad, TheTopButtonPausesAndResumes)
+{
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
+    Pump();
+    ASSERT_FALSE(g_bPaused);
+    pad.Button(SDL_CONTROLLER_BUTTON_Y, true);
+    Pump();
+    EXPECT_TRUE(g_bPaused);
+    // Held on, it is one press: the game stays paused.
+    Pump();
+    EXPECT_TRUE(g_bPaused);
+    pad.Button(SDL_CONTROLLER_BUTTON_Y, false);
+    Pump();
+    EXPECT_TRUE(g_bPaused);
+    pad.Button(SDL_CONTROLLER_BUTTON_Y, true);
+    Pump();
+    EXPECT_FALSE(g_bPaused);
 }
 
 struct StickStep {

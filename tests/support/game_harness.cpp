@@ -57,7 +57,8 @@ void InFreshProcess(const std::function<void()>& body, int timeoutSeconds)
 std::array<uint32_t, 256> TestPalette()
 {
     std::array<uint32_t, 256> colours{};
-    const uint32_t named[] = {0x000000, kBackground, kBlock, kGameOver, kClear, kYellow, kBlue, 0xFF0000};
+    // White among them, so that a text drawn white is not taken for the nearest colour, yellow.
+    const uint32_t named[] = {0x000000, kBackground, kBlock, kGameOver, kClear, kYellow, kBlue, 0xFF0000, kWhite};
     for (size_t i = 0; i < std::size(named); i++)
         colours[i] = named[i];
     // The rest distinct from the named ones and from each other.
@@ -119,6 +120,9 @@ std::string EnterTestPictures()
     WriteSolid(folder / "gameover.bmp", 640, 480, kGameOver);
     WriteSolid(folder / "clear.bmp", 640, 480, kClear);
     std::filesystem::current_path(folder);
+    // Scores and settings of this test alone, beside its pictures: never the user's, never another test's.
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     return folder.string();
 }
 

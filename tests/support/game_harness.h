@@ -26,13 +26,15 @@ constexpr uint32_t kGameOver = 0x802080;
 constexpr uint32_t kClear = 0x20A040;
 constexpr uint32_t kYellow = 0xFFFF00;
 constexpr uint32_t kBlue = 0x0000FF;
+constexpr uint32_t kWhite = 0xFFFFFF;
 
-// 256 distinct colours; the five above, yellow, blue, red and black among them.
+// 256 distinct colours; the four above, yellow, blue, white, red and black among them.
 std::array<uint32_t, 256> TestPalette();
 int PaletteIndexOf(uint32_t rgb);
 
 // Writes back.bmp, block.bmp, gameover.bmp and clear.bmp in those colours into a new folder and
-// makes it the working directory. Returns the folder; it is removed when the process exits.
+// makes it the working directory, with the folders for scores and settings (XDG_DATA_HOME and
+// XDG_CONFIG_HOME) inside it, empty. Returns the folder; it is removed when the process exits.
 std::string EnterTestPictures();
 
 // The same, for one scope: the folder goes when it ends, so a test may make several.

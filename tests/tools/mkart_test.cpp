@@ -176,6 +176,9 @@ TEST(Mkart, PlacesTheGameDrawsOnHoldNothingOfTheirOwn)
         {"back.bmp", 30, 30, 62, 46},      {"back.bmp", 30, 100, 110, 116}, {"back.bmp", 84, 134, 148, 198},
         {"gameover.bmp", 30, 30, 62, 46},  {"gameover.bmp", 30, 100, 110, 116},
         {"clear.bmp", 30, 30, 62, 46},
+        // The best kept score, and the table of them on the end pictures: ten lines of 27 characters.
+        {"back.bmp", 30, 258, 110, 274},
+        {"gameover.bmp", 386, 138, 602, 334}, {"clear.bmp", 386, 138, 602, 334},
     };
     for (const auto& a : kAreas) {
         const Picture p(a.picture);

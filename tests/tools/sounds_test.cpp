@@ -100,7 +100,7 @@ TEST(Sounds, EveryEffectIsAValidWavOfBoundedLengthAndLevel)
     for (const Effect& e : kEffects) {
         const Wav w(kDataDir + "/" + e.name);
         ASSERT_EQ(w.fault, "") << e.name;
-        EXPECT_EQ(w.rate, 22050u) << e.name;
+        EXPECT_EQ(w.rate, 16000u) << e.name;
         EXPECT_GE(w.Seconds(), e.minSeconds) << e.name;
         EXPECT_LE(w.Seconds(), e.maxSeconds) << e.name;
         const double peak = w.Peak() / 32768.0;

@@ -10,6 +10,11 @@ constexpr int kHeight = 480;
 constexpr Rect kScreen{0, 0, kWidth, kHeight};
 constexpr Rect kWell{200, 70, 360, 326};      // where the game draws its cells
 constexpr Rect kPreviewBox{78, 128, 154, 204};  // the next piece lands in x 84..147, y 134..197
+constexpr Rect kBestSlot{26, 255, 114, 277};      // the best kept score: ten digits at x 30..109, y 258..273
+// Where the end pictures leave room for the table of kept scores: ten lines of 27 characters from
+// (386, 138), 20 pixels apart.
+constexpr Rect kTablePanel{372, 104, 620, 352};
+constexpr int  kEndLeftCentre = 187;            // the big letters stand centred left of the table
 
 std::array<uint8_t, 16> IconRows(const char* const (&rows)[16])
 {
@@ -103,6 +108,16 @@ void KeyHelp(Canvas& cv, const Colours& c, Rect panel)
     row("new game");
     Keycap(cv, c, panel.l + 14, y, "Esc", nullptr);
     row("quit");
+    Keycap(cv, c, panel.l + 14, y, "P", nullptr);
+    row("pause");
+}
+
+// A dark, sunken panel on the end pictures for the table the game writes in it.
+void TablePanel(Canvas& cv, const Colours& c)
+{
+    cv.Fill(kTablePanel, c.well);
+    cv.Bevel(kTablePanel, 2, c.panel, false);
+    Label(cv, c, kTablePanel.l + 14, kTablePanel.t + 10, "BEST SCORES");
 }
 
 void Title(Canvas& cv, const Colours& c, int centreX, int y)
@@ -178,7 +193,13 @@ Canvas DrawBack(const Colours& c)
     // Right side: the name and the keys.
     Title(cv, c, 505, 52);
     cv.Text(505 - TextWidth("blocks rise - fill the rows") / 2, 124, "blocks rise - fill the rows", c.label);
-    KeyHelp(cv, c, {392, 162, 620, 326});
+    KeyHelp(cv, c, {392, 162, 620, 352});
+
+    // Below the column: the best score kept, in a slot like the score's.
+    RaisedPanel(cv, {18, 228, 168, 292}, c.panel);
+    Label(cv, c, 30, 238, "BEST");
+    cv.Fill(kBestSlot, c.well);
+    cv.Bevel(kBestSlot, 2, c.panel, false);
     return cv;
 }
 
@@ -210,11 +231,12 @@ Canvas DrawGameOver(const Colours& c)
     cv.VerticalRamp(kScreen, c.overRamp);
     ScreenBorder(cv, c.redLetters);
     NumberSlots(cv, c, true);
+    TablePanel(cv, c);
     constexpr int kCell = 8;
-    const int x = (kWidth - TextWidth("GAME", kCell)) / 2;
-    cv.BlockText(x, 104, "GAME", kCell, c.redLetters, c.letterShadow);
-    cv.BlockText(x, 216, "OVER", kCell, c.redLetters, c.letterShadow);
-    CentredText(cv, c, 370, "R: new game   Esc: quit", c.hint, 2);
+    const int x = kEndLeftCentre - TextWidth("GAME", kCell) / 2;
+    cv.BlockText(x, 120, "GAME", kCell, c.redLetters, c.letterShadow);
+    cv.BlockText(x, 232, "OVER", kCell, c.redLetters, c.letterShadow);
+    CentredText(cv, c, 380, "R: new game   Esc: quit", c.hint, 2);
     return cv;
 }
 
@@ -227,8 +249,11 @@ Canvas DrawClear(const Colours& c)
         const int x = 20 + static_cast<int>(rng.Next(kWidth - 40));
         const int y = 60 + static_cast<int>(rng.Next(kHeight - 90));
         const int arm = 1 + static_cast<int>(rng.Next(3));
-        // Keep the lines of text and the frame-rate slot clean.
-        const bool onText = (y > 256 && y < 306) || (y > 356 && y < 406) || (x < 130 && y < 70);
+        // Keep the lines of text, the frame-rate slot and the table's panel clean.
+        const bool onPanel = x > kTablePanel.l - 8 && x < kTablePanel.r + 8 && y > kTablePanel.t - 8 &&
+                             y < kTablePanel.b + 8;
+        const bool onText = (y > 256 && y < 306 && x < kTablePanel.l) || (y > 366 && y < 416) ||
+                            (x < 130 && y < 70) || onPanel;
         if (onText) continue;
         for (int a = 1; a <= arm; ++a) {
             const uint8_t col = a == arm && arm > 1 ? c.sparkleDim : c.sparkle;
@@ -241,10 +266,15 @@ Canvas DrawClear(const Colours& c)
     }
     ScreenBorder(cv, c.goldLetters);
     NumberSlots(cv, c, false);
-    constexpr int kCell = 10;
-    cv.BlockText((kWidth - TextWidth("CLEAR", kCell)) / 2, 110, "CLEAR", kCell, c.goldLetters, c.letterShadow);
-    CentredText(cv, c, 270, "Over 100000000 points - you win!", c.goldLetters.hi, 2);
-    CentredText(cv, c, 370, "R: new game   Esc: quit", c.hint, 2);
+    TablePanel(cv, c);
+    constexpr int kCell = 7;
+    cv.BlockText(kEndLeftCentre - TextWidth("CLEAR", kCell) / 2, 120, "CLEAR", kCell, c.goldLetters,
+                 c.letterShadow);
+    const std::string_view win = "Over 100000000 points";
+    cv.TextShadowed(kEndLeftCentre - TextWidth(win) / 2, 262, win, c.goldLetters.hi, c.letterShadow);
+    cv.TextShadowed(kEndLeftCentre - TextWidth("you win!", 2) / 2, 282, "you win!", c.goldLetters.hi,
+                    c.letterShadow, 2);
+    CentredText(cv, c, 380, "R: new game   Esc: quit", c.hint, 2);
     return cv;
 }
 
@@ -269,6 +299,7 @@ Canvas DrawMockFrame(const Colours& c)
     for (int dx = -1; dx <= 2; ++dx) cv.Blit(block, 100 + 16 * dx, 150);
     cv.TextOpaque(30, 30, "60", c.yellow, c.blue);
     cv.TextOpaque(30, 100, "1234500", c.yellow, c.blue);
+    cv.TextOpaque(30, 258, "16400000", c.yellow, c.blue);
     return cv;
 }
 

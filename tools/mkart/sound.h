@@ -10,7 +10,7 @@
 
 namespace mkart {
 
-constexpr int kSoundRate = 22050;  // samples a second; the highest overtone used is below 7 kHz
+constexpr int kSoundRate = 16000;  // samples a second; no overtone goes above 7 kHz
 
 struct Sound {
     std::string          name;     // file name, "move.wav"

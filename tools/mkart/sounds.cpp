@@ -15,7 +15,7 @@ constexpr int kC3 = 130813, kG3 = 195998, kC4 = 261626, kD4 = 293665, kE4 = 3296
 constexpr int kC5 = 523251, kE5 = 659255, kG5 = 783991, kA5 = 880000;
 constexpr int kC6 = 1046502, kE6 = 1318510, kG6 = 1567982, kC7 = 2093005;
 
-constexpr int64_t kHighest = 9000000;  // millihertz: overtones above this stay out, well short of half the rate
+constexpr int64_t kHighest = 7000000;  // millihertz: overtones above this stay out, short of half the rate
 constexpr int64_t kOneQ30 = int64_t{1} << 30;
 constexpr uint32_t kQuarter = 1u << 30;
 
@@ -152,22 +152,22 @@ std::vector<Recipe> Recipes()
         list.push_back(std::move(r));
     }
     // The endings: falling to the low tonic, or climbing to a held chord.
-    list.push_back({"gameover.wav", 1700, 550,
+    list.push_back({"gameover.wav", 1400, 550,
                     {{0, kG4, 0, 0, 180, 1000, 250},
                      {220, kE4, 0, 0, 180, 1000, 250},
                      {440, kD4, 0, 0, 180, 1000, 250},
-                     {660, kC4, 0, 0, 330, 1000, 250},
-                     {660, kC3, 0, 0, 330, 500, 150}}});
-    list.push_back({"win.wav", 1900, 620,
+                     {660, kC4, 0, 0, 250, 1000, 250},
+                     {660, kC3, 0, 0, 250, 500, 150}}});
+    list.push_back({"win.wav", 1600, 620,
                     {{0, kC5, 0, 0, 120, 1000, 700},
                      {110, kE5, 0, 0, 120, 1000, 700},
                      {220, kG5, 0, 0, 120, 1000, 700},
                      {330, kC6, 0, 0, 120, 1000, 700},
-                     {480, kC5, 0, 0, 430, 600, 500},
-                     {480, kE5, 0, 0, 430, 600, 500},
-                     {480, kG5, 0, 0, 430, 600, 500},
-                     {480, kC6, 0, 0, 430, 600, 500},
-                     {480, kE6, 0, 0, 300, 400, 300}}});
+                     {480, kC5, 0, 0, 350, 600, 500},
+                     {480, kE5, 0, 0, 350, 600, 500},
+                     {480, kG5, 0, 0, 350, 600, 500},
+                     {480, kC6, 0, 0, 350, 600, 500},
+                     {480, kE6, 0, 0, 250, 400, 300}}});
     list.push_back({"pause.wav", 320, 320, {{0, kG5, 0, 0, 60, 1000, 250}, {100, kC5, 0, 0, 70, 1000, 250}}});
     list.push_back({"resume.wav", 320, 320, {{0, kC5, 0, 0, 60, 1000, 250}, {100, kG5, 0, 0, 70, 1000, 250}}});
     return list;

@@ -1,0 +1,25 @@
+// What the rest of the core asks of the file side (files.cpp, profile.cpp).
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+void ResetFileState();  // every handle CreateFileA gave closed, no last error
+
+// A path as the game writes it, '\' or '/' between its parts, as this system names it.
+std::string NativePath(const char* path);
+
+// The folder SHGetFolderPathA gives for CSIDL_APPDATA ($XDG_CONFIG_HOME, else ~/.config) or
+// CSIDL_LOCAL_APPDATA ($XDG_DATA_HOME, else ~/.local/share); empty when there is none.
+std::string UserFolder(int csidl);
+
+// `path` and the folders above it that are missing, made private (0700); true once it is a folder.
+bool MakeFolders(const std::string& path);
+
+// The layer's own settings, in the game's settings file (plomek/settings.ini in the config folder).
+std::string SettingsFile();  // empty when there is no config folder
+bool        ReadSetting(const char* section, const char* key, std::string& value);
+void        WriteSetting(const char* section, const char* key, const char* value);
+
+}  // namespace plat

@@ -1,0 +1,58 @@
+// The page's sound in headless Chromium through playwright-core: no audio before the player has
+// pressed a key (browsers allow none), then the game's effects started in Web Audio as keys act.
+// Arguments: the page's address. PLOMEK_WEB_TOOLS is the folder playwright-core was installed into.
+import { createRequire } from 'node:module';
+import path from 'node:path';
+
+const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
+const [url] = process.argv.slice(2);
+
+let failed = 0;
+function check(ok, what) {
+  console.log(`smoke-web-audio: ${ok ? 'ok' : 'FAILED'}: ${what}`);
+  if (!ok) failed++;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+(async () => {
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+  try {
+    const page = await browser.newPage({ viewport: { width: 640, height: 480 } });
+    await page.goto(url);
+    await page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null, { timeout: 30000 });
+    const audio = () => page.evaluate(() => ({ state: PlomekAudio.state, started: PlomekAudio.started }));
+
+    // The game runs a while untouched: a piece rises, nothing is heard and nothing is asked for.
+    await sleep(300);
+    const before = await audio();
+    check(before.state === 'none' && before.started === 0,
+      `no audio before the first key (state ${before.state}, ${before.started} sounds)`);
+
+    // Right held: the first key starts the audio, the moves it makes are heard.
+    await page.keyboard.down('ArrowRight');
+    await sleep(400);
+    await page.keyboard.up('ArrowRight');
+    await page.waitForFunction(() => PlomekAudio.started > 0, null, { timeout: 5000 }).catch(() => {});
+    const moved = await audio();
+    check(moved.state === 'running', `the first key started the audio (state ${moved.state})`);
+    check(moved.started >= 1, `the moves were heard (${moved.started} sounds started)`);
+
+    // A turn is one more sound.
+    await page.keyboard.down('Space');
+    await sleep(200);
+    await page.keyboard.up('Space');
+    await page.waitForFunction((n) => PlomekAudio.started > n, moved.started, { timeout: 5000 }).catch(() => {});
+    const turned = await audio();
+    check(turned.started > moved.started, `the turn was heard too (${turned.started} sounds in all)`);
+  } finally {
+    await browser.close();
+  }
+  process.exit(failed ? 1 : 0);
+})().catch((e) => {
+  console.log('smoke-web-audio: FAILED: ' + e.message);
+  process.exit(1);
+});

@@ -1,0 +1,250 @@
+// Settings that outlive the run, and where the program keeps its files: whole runs of WinMain.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/testing.h"
+#include "headless/headless.h"
+#include "support/fresh_start.h"
+#include "support/game_harness.h"
+
+#include "game/game.h"
+#include "game/keyboard.h"
+#include "game/scores.h"
+#include "game/settings.h"
+#include "game/sound.h"
+
+using namespace harness;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Scores and settings folders that outlive each run of the program, gone with the scope. The runs
+// make their own picture folders: a child's exit removes those it made.
+struct Folders {
+    fs::path root;
+    Folders()
+    {
+        char pattern[] = "/tmp/plomek-folders-XXXXXX";
+        root = mkdtemp(pattern);
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    }
+    ~Folders()
+    {
+        std::error_code ignored;
+        fs::permissions(root / "home", fs::perms::owner_all, ignored);
+        fs::remove_all(root, ignored);
+    }
+    Folders(const Folders&) = delete;
+    Folders& operator=(const Folders&) = delete;
+};
+
+fs::path ConfigFile()
+{
+    return fs::path(std::getenv("XDG_CONFIG_HOME")) / "plomek" / "settings.ini";
+}
+
+void WriteSettings(const std::string& text)
+{
+    fs::create_directories(ConfigFile().parent_path());
+    std::ofstream(ConfigFile(), std::ios::binary) << text;
+}
+
+std::string ReadFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A run of the whole program in a process of its own: `script` then Esc at frame 40, with the
+// folders for scores and settings as this process has them (or has them unset).
+void RunProgram(const std::function<void(headless::Script&)>& script)
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string dataValue = data ? data : "", configValue = config ? config : "";
+    InFreshProcess([&] {
+        harness::FreshStart();
+        EnterTestPictures();
+        if (data) setenv("XDG_DATA_HOME", dataValue.c_str(), 1);
+        else unsetenv("XDG_DATA_HOME");
+        if (config) setenv("XDG_CONFIG_HOME", configValue.c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+        headless::Script s;
+        script(s);
+        s.AtFrame(40).Hold(VK_ESCAPE);
+        headless::SetScript(s);
+        EXPECT_EQ(RunWinMain(), 0);
+    });
+}
+
+}  // namespace
+
+TEST(Settings, TheRepeatDelaySetWithJIsThereAfterARestart)
+{
+    Folders folders;
+    RunProgram([](headless::Script& s) {
+        s.AtFrame(5).Hold('J');
+        s.AtFrame(15).Release('J');
+    });
+    EXPECT_NE(ReadFile(ConfigFile()).find("delay=80"), std::string::npos) << ReadFile(ConfigFile());
+    RunProgram([](headless::Script& s) {
+        s.AtFrame(1).Call([] {
+            EXPECT_EQ(g_nMoveDelay, 80);
+            EXPECT_EQ(g_nTurnDelay, 80);
+            EXPECT_TRUE(plat::DebugLines().empty());
+        });
+    });
+}
+
+TEST(Settings, SoundTurnedOffWithMStaysOffAndComesBackWithM)
+{
+    Folders folders;
+    RunProgram([](headless::Script& s) {
+        s.AtFrame(5).Hold('M');
+        s.AtFrame(8).Release('M');
+    });
+    EXPECT_NE(ReadFile(ConfigFile()).find("[sound]\non=0\n"), std::string::npos) << ReadFile(ConfigFile());
+    RunProgram([](headless::Script& s) {
+        s.AtFrame(1).Call([] { EXPECT_FALSE(g_bSoundOn); });
+        s.AtFrame(5).Hold('M');
+        s.AtFrame(8).Release('M');
+    });
+    EXPECT_NE(ReadFile(ConfigFile()).find("[sound]\non=1\n"), std::string::npos) << ReadFile(ConfigFile());
+    // Moved to another key, the sound goes with it; M is then a key like any other.
+    WriteSettings("[keys]\nsound=N\n");
+    RunProgram([](headless::Script& s) {
+        s.AtFrame(5).Hold('M').AtFrame(8).Release('M');
+        s.AtFrame(10).Call([] { EXPECT_TRUE(g_bSoundOn); });
+        s.AtFrame(12).Hold('N').AtFrame(14).Release('N');
+        s.AtFrame(16).Call([] { EXPECT_FALSE(g_bSoundOn); });
+    });
+}
+
+TEST(Settings, WithoutAFileNothingChangesAndNoFileIsMade)
+{
+    Folders folders;
+    RunProgram([](headless::Script& s) {
+        s.AtFrame(1).Call([] {
+            EXPECT_EQ(g_nMoveDelay, 70);
+            EXPECT_EQ(g_anKeys[KEY_LEFT], VK_LEFT);
+            EXPECT_EQ(g_anKeys[KEY_PAUSE], 'P');
+            EXPECT_FALSE(g_bSettingsRead);
+            EXPECT_TRUE(plat::DebugLines().empty());
+        });
+    });
+    EXPECT_FALSE(fs::exists(ConfigFile().parent_path())) << "an untouched game writes nothing";
+    EXPECT_FALSE(fs::exists(fs::path(std::getenv("XDG_DATA_HOME")) / "plomek")) << "nor does a game of no points";
+}
+
+TEST(Settings, ABadFileGivesTheDefaultsAndOneLine)
+{
+    struct BadFile { const char* what; std::string text; };
+    const BadFile kFiles[] = {
+        {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\n\x01\x02", 16)},
+        {"unknown names", "[game]\ndelay=70\nspeed=9\n[colours]\nwell=red\n"},
+        {"a delay out of range", "[game]\ndelay=0\n"},
+        {"a delay far out of range", "[game]\ndelay=99999999999999999999\n"},
+        {"a delay that is no number", "[game]\ndelay=fast\n"},
+        {"a window that is neither 0 nor 1", "[display]\nwindow=2\n"},
+        {"sound that is neither on nor off", "[sound]\non=yes\n"},
+        {"sound given the key of another action", "[keys]\nsound=P\n"},
+        {"an unknown key name", "[keys]\nleft=Hyperspace\n"},
+        {"a key given twice", "[keys]\nleft=H\nright=H\n"},
+        {"a key another action has", "[keys]\nturn=R\n"},
+        {"the Pause key, which keeps its meaning", "[keys]\nquit=Pause\n"},
+    };
+    for (const auto& f : kFiles) {
+        SCOPED_TRACE(f.what);
+        Folders folders;
+        WriteSettings(f.text);
+        RunProgram([](headless::Script& s) {
+            s.AtFrame(1).Call([] {
+                EXPECT_EQ(g_nMoveDelay, 70);
+                EXPECT_EQ(g_nTurnDelay, 70);
+                EXPECT_TRUE(g_bSoundOn);
+                const int kDefaults[KEY_COUNT] = {'J', 'K', 'R', VK_RIGHT, VK_LEFT, VK_UP, VK_SPACE, 'A', VK_ESCAPE, 'P', 'M'};
+                for (int i = 0; i < KEY_COUNT; i++)
+                    EXPECT_EQ(g_anKeys[i], kDefaults[i]) << "action " << i;
+                ASSERT_EQ(plat::DebugLines().size(), 1u);
+                EXPECT_EQ(plat::DebugLines()[0].rfind("settings: ", 0), 0u) << plat::DebugLines()[0];
+            });
+        });
+    }
+}
+
+TEST(Settings, KeysCanBeMovedAndTheMovedOnesWork)
+{
+    Folders folders;
+    // Two actions may swap their keys; the keypad stays as it was.
+    WriteSettings("; mine\n[keys]\nleft=D\nright=G\nturn=a\nturnback=Space\npause=F5\n");
+    RunProgram([](headless::Script& s) {
+        s.AtFrame(1).Call([] {
+            EXPECT_EQ(g_anKeys[KEY_LEFT], 'D');
+            EXPECT_EQ(g_anKeys[KEY_RIGHT], 'G');
+            EXPECT_EQ(g_anKeys[KEY_TURN], 'A');
+            EXPECT_EQ(g_anKeys[KEY_TURNBACK], VK_SPACE);
+            EXPECT_EQ(g_anKeys[KEY_PAUSE], VK_F1 + 4);
+            EXPECT_TRUE(plat::DebugLines().empty());
+        });
+        s.AtFrame(3).Hold('D');
+        s.AtFrame(10).Call([] { EXPECT_LT(g_nPieceX, 264) << "D moves the piece left"; });
+        s.AtFrame(10).Release('D');
+        s.AtFrame(12).Hold('J');
+        s.AtFrame(14).Release('J');
+    });
+    const std::string saved = ReadFile(ConfigFile());
+    EXPECT_EQ(saved.find("; mine\n[keys]\nleft=D\n"), 0u) << "the player's own lines stay:\n" << saved;
+    EXPECT_NE(saved.find("[game]\ndelay=72\n"), std::string::npos) << saved;
+}
+
+TEST(Settings, NothingIsWrittenIntoAReadOnlyHome)
+{
+    // The folders given by XDG_DATA_HOME and XDG_CONFIG_HOME take everything; HOME stays as it was.
+    Folders folders;
+    const fs::path home = folders.root / "home";
+    fs::create_directories(home);
+    fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const char* realHome = std::getenv("HOME");
+    const std::string saved = realHome ? realHome : "";
+    setenv("HOME", home.c_str(), 1);
+    const auto playAScoringGame = [](headless::Script& s) {
+        s.AtFrame(2).Hold(VK_UP).Hold('J');
+        s.AtFrame(20).Release(VK_UP).Release('J');
+    };
+    RunProgram(playAScoringGame);
+    EXPECT_TRUE(fs::is_empty(home));
+    EXPECT_TRUE(fs::exists(ConfigFile()));
+    EXPECT_TRUE(fs::exists(fs::path(std::getenv("XDG_DATA_HOME")) / "plomek" / "scores"));
+
+    // With no XDG folders the defaults are under HOME; one that cannot be written costs the
+    // scores and settings of this run, not the game. (As root a mode does not stop writing, so
+    // there HOME is a folder no one can write into.)
+    const std::string data = std::getenv("XDG_DATA_HOME"), config = std::getenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    const fs::path readOnly = geteuid() == 0 ? fs::path("/proc") : home;
+    setenv("HOME", readOnly.c_str(), 1);
+    RunProgram(playAScoringGame);
+    if (readOnly == home) {
+        EXPECT_TRUE(fs::is_empty(home));
+    }
+
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    if (realHome) setenv("HOME", saved.c_str(), 1);
+    else unsetenv("HOME");
+}

@@ -1,0 +1,226 @@
+// The table of kept scores: its order, its file, and files that are not a table.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/testing.h"
+#include "support/fresh_start.h"
+#include "support/game_harness.h"
+
+#include "game/game.h"
+#include "game/scores.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TableText()
+{
+    std::string s;
+    for (int i = 0; i < g_nScoreCount; i++)
+        s += std::to_string(g_aScores[i].nScore) + " " + g_aScores[i].szDate + "\n";
+    return s;
+}
+
+// Fresh layer, empty table, folders of this test alone (harness::TestPictures points XDG there).
+struct ScoresTest : ::testing::Test {
+    harness::TestPictures pictures;
+    fs::path file = fs::path(std::getenv("XDG_DATA_HOME")) / "plomek" / "scores";
+
+    void SetUp() override
+    {
+        harness::FreshStart();
+        g_nScoreCount = 0;
+        LoadScores();
+        StartScoreEntry();
+    }
+    void WriteRaw(const std::string& bytes)
+    {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::string ReadRaw(const fs::path& p) const
+    {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::vector<fs::path> SetAsideFiles() const
+    {
+        std::vector<fs::path> found;
+        if (!fs::exists(file.parent_path())) return found;
+        for (const auto& e : fs::directory_iterator(file.parent_path()))
+            if (e.path().filename().string().rfind("scores.damaged-", 0) == 0) found.push_back(e.path());
+        return found;
+    }
+    // A game that ends with `score`: its entry goes into the table and the file.
+    void PlayTo(int score)
+    {
+        StartScoreEntry();
+        g_nScore = score;
+        RecordScore();
+    }
+};
+
+}  // namespace
+
+TEST_F(ScoresTest, TheTableKeepsTenBestFirstAndEqualScoresInTheOrderMade)
+{
+    struct Insert { int score; const char* date; bool ranks; };
+    const Insert kInserts[] = {
+        {500, "2026-01-01", true}, {900, "2026-01-02", true}, {500, "2026-01-03", true},  // a tie goes below
+        {100, "2026-01-04", true}, {700, "2026-01-05", true}, {300, "2026-01-06", true},
+        {200, "2026-01-07", true}, {800, "2026-01-08", true}, {600, "2026-01-09", true},
+        {400, "2026-01-10", true},                         // ten now
+        {50, "2026-01-11", false},                         // an eleventh below them all is dropped
+        {100, "2026-01-12", false},                        // equal to the last: the older one stays
+        {1000, "2026-01-13", true},                        // a new best pushes the lowest out
+        {0, "2026-01-14", false},                          // nothing scored, nothing kept
+    };
+    for (const auto& in : kInserts)
+        EXPECT_EQ(InsertScore(in.score, in.date), in.ranks ? TRUE : FALSE) << in.score << " " << in.date;
+    EXPECT_EQ(TableText(),
+              "1000 2026-01-13\n900 2026-01-02\n800 2026-01-08\n700 2026-01-05\n600 2026-01-09\n"
+              "500 2026-01-01\n500 2026-01-03\n400 2026-01-10\n300 2026-01-06\n200 2026-01-07\n");
+}
+
+TEST_F(ScoresTest, AGamesScoreIsKeptWithItsDateAndReadBackTheSame)
+{
+    ASSERT_TRUE(InsertScore(700, "2025-03-04"));
+    ASSERT_TRUE(InsertScore(300, "2024-11-30"));
+    PlayTo(500);
+    EXPECT_EQ(g_nGameRank, 1) << "the new entry is the one marked";
+    // Pushes after the end move the same entry up, under its first date; they add no second one.
+    g_nScore = 900;
+    RecordScore();
+    EXPECT_EQ(g_nScoreCount, 3);
+    EXPECT_EQ(g_nGameRank, 0);
+    const std::string today = g_aScores[0].szDate;
+
+    const std::string written = TableText();
+    g_nScoreCount = 0;
+    LoadScores();
+    EXPECT_EQ(TableText(), written);
+    EXPECT_EQ(TableText(), "900 " + today + "\n700 2025-03-04\n300 2024-11-30\n");
+    EXPECT_EQ(ReadRaw(file), "plomek scores 1\n" + written);
+    EXPECT_TRUE(plat::DebugLines().empty());
+}
+
+// Each way a write can stop half way: the table on disk stays the one before, whole.
+TEST_F(ScoresTest, AWriteThatFailsLeavesTheOldTableReadable)
+{
+    const struct { const char* operation; int skip; } kFaults[] = {
+        {"WriteFile", 2},         // the header and one line written, then the disk is full
+        {"WriteFile", 0},
+        {"FlushFileBuffers", 0},
+        {"CloseHandle", 0},
+        {"MoveFileExA", 0},       // all written, but never put in place
+        {"CreateFileA", 0},
+    };
+    PlayTo(300);
+    PlayTo(200);
+    PlayTo(100);
+    const std::string before = ReadRaw(file);
+    ASSERT_EQ(before, "plomek scores 1\n" + TableText());
+    for (const auto& f : kFaults) {
+        SCOPED_TRACE(std::string(f.operation) + " after " + std::to_string(f.skip));
+        plat::ClearFaults();
+        plat::ArmFault({f.operation, "", 0, f.skip, -1});
+        EXPECT_FALSE(SaveScores());
+        plat::ClearFaults();
+        EXPECT_EQ(ReadRaw(file), before);
+        EXPECT_FALSE(fs::exists(file.string() + ".new")) << "the half-written file is gone";
+        LoadScores();
+        EXPECT_EQ(g_nScoreCount, 3);
+    }
+}
+
+TEST_F(ScoresTest, AFileThatIsNotATableIsSetAsideAndAFreshOneBegins)
+{
+    const std::string good = "plomek scores 1\n300 2026-05-01\n200 2026-05-02\n";
+    const struct { const char* what; std::string bytes; bool folder; } kFiles[] = {
+        {"truncated in a line", good.substr(0, good.size() - 6), false},
+        {"cut before its header ends", "plomek sco", false},
+        {"binary garbage", std::string("\x00\xff\x13\x37PK\x03\x04\n\n\x01", 11), false},
+        {"huge", "plomek scores 1\n" + std::string(1 << 20, '7'), false},
+        {"a foreign table", "HIGHSCORES\nbob 300\n", false},
+        {"eleven entries", "plomek scores 1\n" + [] {
+             std::string s;
+             for (int i = 0; i < 11; i++) s += std::to_string(1000 - i) + " 2026-05-01\n";
+             return s;
+         }(), false},
+        {"a score past the largest int", "plomek scores 1\n99999999999 2026-05-01\n", false},
+        {"a date that is not one", "plomek scores 1\n300 2026-13-01\n", false},
+        {"empty", "", false},
+        {"a folder in its place", "", true},
+    };
+    for (const auto& c : kFiles) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file.parent_path());
+        if (c.folder) fs::create_directories(file / "inside");
+        else WriteRaw(c.bytes);
+        plat::ResetForTests();
+
+        LoadScores();
+        EXPECT_EQ(g_nScoreCount, 0) << "a fresh table";
+        EXPECT_TRUE(g_bScoresKept);
+        ASSERT_EQ(plat::DebugLines().size(), 1u) << "one line says what happened";
+        EXPECT_NE(plat::DebugLines()[0].find("set aside"), std::string::npos) << plat::DebugLines()[0];
+        const auto aside = SetAsideFiles();
+        ASSERT_EQ(aside.size(), 1u) << "the old file is kept under another name";
+        if (c.folder) EXPECT_TRUE(fs::is_directory(aside[0]));
+        else EXPECT_EQ(ReadRaw(aside[0]), c.bytes) << "kept as it was";
+
+        PlayTo(1234);
+        EXPECT_EQ(ReadRaw(file), "plomek scores 1\n" + TableText());
+    }
+}
+
+TEST_F(ScoresTest, ATableThatCannotBeReadIsNeitherReplacedNorLost)
+{
+    WriteRaw("plomek scores 1\n300 2026-05-01\n");
+    plat::ArmFault({"CreateFileA", "", -1, 0, 1});  // INVALID_HANDLE_VALUE, as for a file we may not read
+    LoadScores();
+    EXPECT_FALSE(g_bScoresKept);
+    EXPECT_EQ(plat::DebugLines().size(), 1u);
+    PlayTo(5000);
+    EXPECT_EQ(ReadRaw(file), "plomek scores 1\n300 2026-05-01\n") << "not written over";
+    EXPECT_TRUE(SetAsideFiles().empty());
+}
+
+TEST_F(ScoresTest, TheFileLivesWhereTheXdgRulesPutIt)
+{
+    // XDG_DATA_HOME when it is an absolute path; else ~/.local/share.
+    const fs::path home = fs::path(std::getenv("XDG_CONFIG_HOME")).parent_path() / "home";
+    fs::create_directories(home);
+    const char* realHome = std::getenv("HOME");
+    const std::string savedHome = realHome ? realHome : "";
+    const char* kUnset[] = {nullptr, "", "relative/data"};
+    for (const char* value : kUnset) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        const std::string data = std::getenv("XDG_DATA_HOME");
+        setenv("HOME", home.c_str(), 1);
+        if (value) setenv("XDG_DATA_HOME", value, 1);
+        else unsetenv("XDG_DATA_HOME");
+        LoadScores();
+        PlayTo(77);
+        EXPECT_TRUE(fs::exists(home / ".local/share/plomek/scores"));
+        fs::remove_all(home / ".local");
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+    }
+    if (realHome) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+    LoadScores();
+    PlayTo(88);
+    EXPECT_TRUE(fs::exists(file));
+}

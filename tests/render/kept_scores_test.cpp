@@ -1,0 +1,122 @@
+// The kept scores as a player sees them, on the game's own pictures: the best one in its slot while
+// playing, the table on the end pictures. Each character must be its glyph, in one colour that
+// stands well apart from what is behind it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/font8x16.h"
+#include "headless/headless.h"
+#include "support/fresh_start.h"
+#include "support/game_harness.h"
+
+#include "app/winmain.h"
+#include "display/display.h"
+#include "game/game.h"
+#include "game/scores.h"
+#include "render/frame.h"
+
+using namespace harness;
+namespace fs = std::filesystem;
+
+namespace {
+
+int Luma(uint32_t rgb)
+{
+    return (299 * int((rgb >> 16) & 0xFF) + 587 * int((rgb >> 8) & 0xFF) + 114 * int(rgb & 0xFF)) / 1000;
+}
+
+// `text` at (x, y): every pixel of every glyph is ink where the font has ink and background
+// elsewhere, each one colour throughout, and the two far apart in brightness.
+uint32_t ExpectLegible(const headless::Frame& f, int x, int y, const std::string& text)
+{
+    uint32_t ink = 0, paper = 0;
+    bool haveInk = false, havePaper = false;
+    int wrong = 0;
+    for (size_t i = 0; i < text.size(); i++) {
+        const auto glyph = plat::Glyph(static_cast<unsigned char>(text[i]));
+        for (int dy = 0; dy < plat::kGlyphHeight; dy++)
+            for (int dx = 0; dx < plat::kGlyphWidth; dx++) {
+                const uint32_t p = f.Pixel(x + plat::kGlyphWidth * int(i) + dx, y + dy);
+                const bool isInk = (glyph[dy] >> (7 - dx)) & 1;
+                uint32_t& want = isInk ? ink : paper;
+                bool& have = isInk ? haveInk : havePaper;
+                if (!have) {
+                    want = p;
+                    have = true;
+                }
+                wrong += p != want;
+            }
+    }
+    EXPECT_EQ(wrong, 0) << "\"" << text << "\" at " << x << "," << y << " is not drawn cleanly";
+    EXPECT_GE(std::abs(Luma(ink) - Luma(paper)), 90) << "\"" << text << "\": ink " << std::hex << ink
+                                                     << " on " << paper;
+    return ink;
+}
+
+std::string Row(int rank, int score, const std::string& date, bool isNew)
+{
+    char line[64];
+    std::snprintf(line, sizeof(line), "%c%2d  %10d  %s", isNew ? '>' : ' ', rank, score, date.c_str());
+    return line;
+}
+
+}  // namespace
+
+TEST(KeptScores, TheBestSlotAndTheEndTableAreLegibleOnTheGamesPictures)
+{
+    InFreshProcess([] {
+        harness::FreshStart();
+        char pattern[] = "/tmp/plomek-kept-XXXXXX";
+        const fs::path folders = mkdtemp(pattern);
+        setenv("XDG_DATA_HOME", (folders / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folders / "config").c_str(), 1);
+        fs::create_directories(folders / "data/plomek");
+        std::ofstream(folders / "data/plomek/scores") << "plomek scores 1\n2147483647 2026-05-01\n900000 2026-04-30\n";
+
+        ASSERT_EQ(chdir(PLOMEK_DATA_DIR), 0);
+        headless::Script s;
+        s.Limits(UINT64_MAX, UINT64_MAX);
+        headless::SetScript(s);
+        headless::SetTicks(1000);
+        ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
+        InitGame();
+        LoadScores();
+        ASSERT_EQ(g_nScoreCount, 2);
+
+        FrameStep();
+        ExpectLegible(headless::Frames().back(), 30, 258, "2147483647");
+
+        // A game over with a score between the two: it enters second, marked.
+        g_nScore = 1200000;
+        g_bGameOver = TRUE;
+        FrameStep();
+        const std::string today = g_aScores[1].szDate;
+        const std::string rows[] = {Row(1, 2147483647, "2026-05-01", false), Row(2, 1200000, today, true),
+                                    Row(3, 900000, "2026-04-30", false)};
+        uint32_t inks[3];
+        for (int i = 0; i < 3; i++) {
+            SCOPED_TRACE("game over");
+            inks[i] = ExpectLegible(headless::Frames().back(), 386, 138 + 20 * i, rows[i]);
+        }
+        // The marked line stands out from the others in its colour too.
+        EXPECT_NE(inks[1], inks[0]);
+        EXPECT_EQ(inks[2], inks[0]);
+
+        g_bCleared = TRUE;
+        FrameStep();
+        for (int i = 0; i < 3; i++) {
+            SCOPED_TRACE("won");
+            ExpectLegible(headless::Frames().back(), 386, 138 + 20 * i, rows[i]);
+        }
+        fs::remove_all(folders);
+    });
+}
