@@ -2,7 +2,8 @@
 // every malloc, calloc and realloc of the process (the game, the layer, SDL and what it loads)
 // counted over the frames that follow. "idle" leaves the keys alone; "play" (the default) plays:
 // keys go down and up through the backend's own input as a player's would (SDL's event queue, the
-// headless script), so pieces move, turn, rise, settle and rows go, with their sounds. Frames in
+// headless script), so pieces move, turn, rise, settle and rows go, with their sounds (counted on
+// the headless backend). Frames in
 // which R is held are counted apart: a new game reloads the pictures from their files at every
 // such frame, as the game has it, and a picture loaded is memory allocated. Figures, not a verdict.
 //   plomek_allocbench_<backend> [frames] [label] [play|idle] [nocapture, headless only]
@@ -210,6 +211,9 @@ int main(int argc, char** argv)
     if (g_otherAllocs)
         std::printf("; %llu on SDL's own threads", g_otherAllocs);
     std::printf("\n");
+#ifdef PLOMEK_HEADLESS
+    std::printf("%s: %zu sounds played since start\n", szLabel, headless::Sounds().size());
+#endif
     // The orderly end the program's own main() makes: the backend lets go of its display, sound and library.
     plat::backend::Shutdown();
     return 0;
