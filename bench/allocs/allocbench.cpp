@@ -1,6 +1,7 @@
-// Heap allocations per frame in the steady state: the game started as usual, a few hundred frames
-// to settle, then every malloc, calloc and realloc of the process (the game, the layer, SDL and
-// what it loads) counted over the frames that follow. Figures, not a verdict.
+// Heap allocations per frame in the steady state: the game started as usual (its sounds too, heard
+// as pieces come to rest, and on the headless backend at every turn of a held Space), a few
+// hundred frames to settle, then every malloc, calloc and realloc of the process (the game, the
+// layer, SDL and what it loads) counted over the frames that follow. Figures, not a verdict.
 //   plomek_allocbench_<backend> [frames] [label] [nocapture, headless only]
 #include <windows.h>
 
@@ -10,6 +11,8 @@
 #include "app/winmain.h"
 #include "display/display.h"
 #include "game/game.h"
+#include "game/keyboard.h"
+#include "game/sound.h"
 #include "render/frame.h"
 
 #ifdef PLOMEK_HEADLESS
@@ -84,21 +87,25 @@ int main(int argc, char** argv)
         headless::CaptureFrames(false);
     headless::Script script;
     script.Limits(UINT64_MAX, UINT64_MAX);
+    // Space held: the piece turns every few frames, and each turn plays its sound.
+    script.AtMs(0).Hold(VK_SPACE);
     headless::SetScript(script);
 #endif
     if (InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT) != 0) {
         std::fprintf(stderr, "allocbench: start-up failed\n");
         return 1;
     }
+    LoadSounds();
     InitGame();
+    // The main loop's pass: the keyboard step, then the frame.
     for (int i = 0; i < 300; i++) {
-        if (!PumpMessages())
+        if (!PumpMessages() || !PollKeyboard())
             return 1;
         FrameStep();
     }
     g_counting = true;
     for (int i = 0; i < nFrames; i++) {
-        if (!PumpMessages())
+        if (!PumpMessages() || !PollKeyboard())
             break;
         FrameStep();
     }
@@ -107,5 +114,8 @@ int main(int argc, char** argv)
     ReleaseDisplay();
     std::printf("%s: %llu heap allocations (%llu bytes) in %d frames: %.3f per frame\n", szLabel, g_allocs, g_bytes,
                 nFrames, double(g_allocs) / nFrames);
+#ifdef PLOMEK_HEADLESS
+    std::printf("%s: %zu sounds played since start\n", szLabel, headless::Sounds().size());
+#endif
     return 0;
 }

@@ -168,7 +168,7 @@ void LoadScores()
     if (hFile == INVALID_HANDLE_VALUE) {
         // There but unreadable: writing over it would lose it.
         g_bScoresKept = FALSE;
-        char szLine[MAX_PATH + 64];
+        char szLine[MAX_PATH + 128];
         snprintf(szLine, sizeof(szLine), "scores: %s cannot be read; scores are not kept this run\n", s_szFile);
         OutputDebugStringA(szLine);
         return;

@@ -243,7 +243,7 @@ void LoadSettings()
     ReadKeys(szFile);
 
     if (s_szProblems[0]) {
-        char szLine[MAX_PATH + sizeof(s_szProblems) + 32];
+        char szLine[MAX_PATH + sizeof(s_szProblems) + 64];
         snprintf(szLine, sizeof(szLine), "settings: %s: %s; the defaults stand for those\n", szFile, s_szProblems);
         OutputDebugStringA(szLine);
     }
