@@ -174,7 +174,12 @@ void OpenDevice()
     want.samples = 512;  // about 12 ms a callback
     want.callback = Mix;
     a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (a.device == 0) return fail("no sound device: ");
+    if (a.device == 0) {
+        fail("no sound device: ");
+        // Nothing will play: the driver goes too, with the thread it keeps watching for devices.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
     a.deviceRate = have.freq;
     a.fadeFrames = std::max(1, have.freq * kFadeMs / 1000);
     SDL_PauseAudioDevice(a.device, 0);
