@@ -158,8 +158,8 @@ void QuietAlsa()
 void OpenDevice()
 {
     Audio& a = g_audio;
-    // Without a device SDL's sound is given up at once: its ALSA driver would otherwise go on
-    // looking for cards every second, for the rest of the run.
+    // Without a device SDL's sound is given up at once: its driver would otherwise go on watching
+    // for devices (ALSA's looks for cards every second), for the rest of the run.
     auto fail = [&a](const char* what) {
         a.why = std::string(what) + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
