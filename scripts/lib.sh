@@ -46,7 +46,8 @@ lib_start_xvfb() {
     for _ in 1 2 3 4 5; do
         display=:$((100 + RANDOM % 400))
         [ -e "/tmp/.X11-unix/X${display#:}" ] && continue
-        Xvfb "$display" -screen 0 "${1:-800x600}x24" -nolisten tcp >"$lib_work/xvfb.log" 2>&1 &
+        # -noreset: between two programs the server would start afresh and turn the next one away.
+        Xvfb "$display" -screen 0 "${1:-800x600}x24" -nolisten tcp -noreset >"$lib_work/xvfb.log" 2>&1 &
         lib_xvfb_pid=$!
         lib_xvfb_display=${display#:}
         export DISPLAY=$display

@@ -14,7 +14,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,8 +28,10 @@ constexpr uint32_t kStaleMs = 250;          // a sound still waiting for the dev
 
 enum State { kIdle, kOpening, kOpen, kFailed };
 
+// In the program's zeroed memory, which costs nothing until a sound is written into it: playing
+// never allocates.
 struct Slot {
-    std::unique_ptr<int16_t[]> samples;  // mono
+    std::array<int16_t, kMaxFrames> samples;  // mono
     size_t frames = 0;
     int    rate = 0;
 };
@@ -59,6 +60,17 @@ struct Audio {
     std::string      why;  // written before state becomes kFailed
     std::thread      opener;
     SDL_AudioDeviceID device = 0;
+
+    // The opening waited for and the device closed: no callback reads a slot after this.
+    void Close()
+    {
+        if (opener.joinable()) opener.join();
+        if (device != 0) SDL_CloseAudioDevice(device);
+        device = 0;
+        if (state.load() == kOpen) state.store(kIdle);
+    }
+    // A program that ends without the backend's Shutdown (a benchmark, a test) ends its sound here.
+    ~Audio() { Close(); }
 };
 
 Audio g_audio;
@@ -146,8 +158,11 @@ void QuietAlsa()
 void OpenDevice()
 {
     Audio& a = g_audio;
+    // Without a device SDL's sound is given up at once: its ALSA driver would otherwise go on
+    // looking for cards every second, for the rest of the run.
     auto fail = [&a](const char* what) {
         a.why = std::string(what) + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         a.state.store(kFailed, std::memory_order_release);
     };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("SDL has no sound driver: ");
@@ -159,7 +174,12 @@ void OpenDevice()
     want.samples = 512;  // about 12 ms a callback
     want.callback = Mix;
     a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (a.device == 0) return fail("no sound device: ");
+    if (a.device == 0) {
+        fail("no sound device: ");
+        // Nothing will play: the driver goes too, with the thread it keeps watching for devices.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
     a.deviceRate = have.freq;
     a.fadeFrames = std::max(1, have.freq * kFadeMs / 1000);
     SDL_PauseAudioDevice(a.device, 0);
@@ -170,11 +190,7 @@ void OpenDevice()
 
 void CloseAudio()
 {
-    Audio& a = g_audio;
-    if (a.opener.joinable()) a.opener.join();
-    if (a.device != 0) SDL_CloseAudioDevice(a.device);
-    a.device = 0;
-    if (a.state.load() == kOpen) a.state.store(kIdle);
+    g_audio.Close();
 }
 
 }  // namespace plat::sdl
@@ -187,7 +203,6 @@ void OpenAudio()
 {
     auto& a = g_audio;
     if (a.state.load() != sdl::kIdle) return;
-    for (sdl::Slot& s : a.slots) s.samples = std::make_unique_for_overwrite<int16_t[]>(sdl::kMaxFrames);
     a.state.store(sdl::kOpening);
     a.opener = std::thread(sdl::OpenDevice);
 }

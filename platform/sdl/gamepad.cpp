@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -132,6 +133,11 @@ void KeyboardKey(SDL_Scancode scancode, int vk, bool down)
     if (g_state.keyboard[sc] == down) return;
     g_state.keyboard[sc] = down;
     Hold(vk, down);
+}
+
+bool AnyOpen()
+{
+    return std::any_of(g_state.pads.begin(), g_state.pads.end(), [](const Pad& p) { return p.id != kNoPad; });
 }
 
 bool Translate(const SDL_Event& e)

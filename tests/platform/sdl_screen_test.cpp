@@ -118,13 +118,16 @@ protected:
         // Xvfb picks a free display itself and names it on the pipe.
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
-        xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, fds[1]);
+        // -noreset: between two short-lived clients the server would start afresh and turn one away.
+        xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {}, fds[1]);
         ::close(fds[1]);
-        char buf[32] = {};
-        const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+        // Read up to the end of the line: Xvfb writes the number and the newline apart, and ends
+        // itself should the second write find the pipe closed.
+        std::string number;
+        for (char ch = 0; ::read(fds[0], &ch, 1) == 1 && ch != '\n';) number += ch;
         ::close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start";
-        display = ":" + std::to_string(std::atoi(buf));
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display = ":" + number;
         back = ReadPpm(Output("convert '" + std::string(PLOMEK_DATA_DIR) + "/back.bmp' -depth 8 ppm:-"));
         ASSERT_EQ(back.width, 640);
     }

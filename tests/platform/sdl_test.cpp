@@ -155,7 +155,9 @@ TEST(Sdl, TheProgramRunsOffscreenAndQuitsWhenAsked)
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(err, 0);
     // PLOMEK_T0_NS makes the program say when its first frame is out, which is what is waited for.
-    const pid_t pid = Start(Environment({"PLOMEK_NO_VSYNC=1", "PLOMEK_T0_NS=0"}), PLOMEK_DATA_DIR, err);
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    const pid_t pid = Start(Environment({"PLOMEK_NO_VSYNC=1", "PLOMEK_T0_NS=" + std::to_string(now)}), PLOMEK_DATA_DIR, err);
     ::close(err);
     ASSERT_GT(pid, 0);
 

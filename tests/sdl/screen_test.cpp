@@ -95,7 +95,8 @@ bool Have(const char* tool)
 pid_t SpawnXvfb(Size screen, int fd)
 {
     const std::string geometry = std::to_string(screen.w) + "x" + std::to_string(screen.h) + "x24";
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", geometry, "-nolisten", "tcp", "-br"};
+    // -br: a black root, as around the picture; -noreset: no fresh start between two clients.
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", geometry, "-nolisten", "tcp", "-br", "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -179,11 +180,13 @@ protected:
         ASSERT_EQ(::pipe(fds), 0);
         xvfb_ = SpawnXvfb(c.shape.screen, fds[1]);
         ::close(fds[1]);
-        char buf[32] = {};
-        const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);  // the display's number, once it is ready
+        // The display's number once it is ready, up to the end of the line: Xvfb writes the newline
+        // apart, and ends itself should that write find the pipe closed.
+        std::string number;
+        for (char ch = 0; ::read(fds[0], &ch, 1) == 1 && ch != '\n';) number += ch;
         ::close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start";
-        const std::string display = ":" + std::to_string(std::atoi(buf));
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        const std::string display = ":" + number;
         setenv("DISPLAY", display.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
@@ -343,12 +346,20 @@ protected:
             first.clear();
             if (!Grab()) return ::testing::AssertionFailure() << when << ": the screen cannot be read";
             wrong = Compare(frame, win, nearby, first);
-            if (wrong == 0) return ::testing::AssertionSuccess();
+            if (wrong == 0) break;
             if (Clock::now() > deadline) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        // However the window was sized, the whole picture is on the screen: on one smaller than the
+        // picture, shrunk to fit.
+        const Size s = GetParam().shape.screen;
+        const Placement p = Place(win.w, win.h);
+        const int left = win.x + p.box.x, top = win.y + p.box.y;
+        const bool whole = left >= 0 && top >= 0 && left + p.box.w <= s.w && top + p.box.h <= s.h;
+        if (wrong == 0 && whole) return ::testing::AssertionSuccess();
         auto out = ::testing::AssertionFailure();
         out << when << ": window " << win.w << "x" << win.h << " at " << win.x << "," << win.y;
+        if (!whole) out << ", the picture " << p.box.w << "x" << p.box.h << " at " << left << "," << top << " is not all on the screen";
         for (const Mismatch& m : first)
             out << "\n  (" << m.x << ", " << m.y << ") shows " << std::hex << m.got << ", should be " << m.want << std::dec;
         return out << "\n  " << wrong << " pixels wrong";
