@@ -158,8 +158,8 @@ void QuietAlsa()
 void OpenDevice()
 {
     Audio& a = g_audio;
-    // Without a device SDL's sound is given up at once: its ALSA driver would otherwise go on
-    // looking for cards every second, for the rest of the run.
+    // Without a device SDL's sound is given up at once: its driver would otherwise go on watching
+    // for devices (ALSA's looks for cards every second), for the rest of the run.
     auto fail = [&a](const char* what) {
         a.why = std::string(what) + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -174,12 +174,7 @@ void OpenDevice()
     want.samples = 512;  // about 12 ms a callback
     want.callback = Mix;
     a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (a.device == 0) {
-        fail("no sound device: ");
-        // Nothing will play: the driver goes too, with the thread it keeps watching for devices.
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
+    if (a.device == 0) return fail("no sound device: ");
     a.deviceRate = have.freq;
     a.fadeFrames = std::max(1, have.freq * kFadeMs / 1000);
     SDL_PauseAudioDevice(a.device, 0);
