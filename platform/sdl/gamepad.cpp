@@ -98,7 +98,7 @@ void KeyboardKey(SDL_Scancode scancode, int vk, bool down)
 
 bool AnyOpen()
 {
-    return std::any_of(g_state.pads.begin(), g_state.pads.end(), [](const Pad& p) { return p.id != kNoPad; });
+    return std::any_of(g_state.slots.begin(), g_state.slots.end(), [](const Slot& s) { return s.id != kNoPad; });
 }
 
 bool Translate(const SDL_Event& e)
