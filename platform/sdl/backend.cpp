@@ -26,6 +26,8 @@ constexpr int kHeight = kPictureHeight;
 
 struct Sdl {
     bool          video = false;
+    bool          x11 = false;      // SDL runs on X11, where the display can be watched cheaply
+    Uint64        lastPump = 0;     // when SDL was last asked for events
     std::string   noVideo;  // why there is none, once SDL could not open a display
     SDL_Window*   window = nullptr;
     bool          fullscreen = true;
@@ -77,6 +79,7 @@ bool EnsureVideo(std::string& whyNot)
     }
     sdl::WatchDisplay();
     g_sdl.video = true;
+    g_sdl.x11 = sdl::VideoDriverIs("x11");
     pad::Init([](int vk, bool down) { g_sdl.Push(down ? Event::KeyDown : Event::KeyUp, vk); });
     return true;
 }
@@ -281,11 +284,31 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
     plat::sdl::PresentView(pixels, pitch, width, height, palette, changed);
 }
 
+namespace {
+
+// Asking SDL for events reads the display and polls every input device, some six system calls
+// on X11 even when nothing came. It is asked when the display has something (one poll() to find
+// out), when SDL holds events of its own, while a pad is in use (its input comes only that way),
+// and four times a second besides: for pads plugged in, and what else SDL sees to by itself.
+bool PumpDue()
+{
+    if (!g_sdl.window || !g_sdl.x11) return true;
+    const Uint64 now = SDL_GetTicks64();
+    if (now - g_sdl.lastPump >= 250 || pad::AnyOpen() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+        sdl::DisplayHasInput(g_sdl.window)) {
+        g_sdl.lastPump = now;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool PollEvent(Event& event)
 {
     if (sdl::TakeHangup()) g_sdl.Push(Event::Close);
     if (g_sdl.Pop(event)) return true;
-    if (!g_sdl.video) return false;
+    if (!g_sdl.video || !PumpDue()) return false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         Translate(e);

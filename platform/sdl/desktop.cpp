@@ -5,12 +5,15 @@
 #include "core/options.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include <sys/stat.h>
+
+#include <poll.h>
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xatom.h>
@@ -118,6 +121,28 @@ bool HasWindowManager()
     XCloseDisplay(display);
     return managed;
 #else
+    return true;
+#endif
+}
+
+bool DisplayHasInput(SDL_Window* window)
+{
+#ifdef PLOMEK_HAVE_X11
+    static SDL_Window* known = nullptr;
+    static Display* display = nullptr;
+    if (window != known) {
+        known = window;
+        display = nullptr;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) display = info.info.x11.display;
+    }
+    if (!display) return true;
+    if (XEventsQueued(display, QueuedAlready) > 0) return true;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    return poll(&fd, 1, 0) != 0;  // an error too: SDL finds out what it is
+#else
+    (void)window;
     return true;
 #endif
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+struct SDL_Window;
+
 namespace plat::sdl {
 
 // SDL runs on the video driver `name` ("x11", "offscreen", ...).
@@ -24,5 +26,10 @@ bool EnvIs(const char* name, const char* value);
 // X server, a kiosk), SDL waits in vain for the answer to each such request, and a borderless
 // window over the whole desktop is what full screen would look like anyway.
 bool HasWindowManager();
+
+// Whether the X display of `window` has something for SDL to read: events Xlib has taken in
+// already, or bytes waiting on its connection. One poll(), no more; true where the window is not
+// on X11, as there only SDL can tell.
+bool DisplayHasInput(SDL_Window* window);
 
 }  // namespace plat::sdl

@@ -12,5 +12,6 @@ using KeySink = void (*)(int vk, bool down);
 void Init(KeySink sink);  // once SDL's video is up; pads plugged in already are announced as events
 void KeyboardKey(SDL_Scancode scancode, int vk, bool down);  // a key press or release, not a repeat
 bool Translate(const SDL_Event& e);  // controller events; false for any other
+bool AnyOpen();                      // a pad is plugged in and in use
 
 }  // namespace plat::backend::pad

@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "game/pause.h"
+#include "game/scores.h"
 
 using namespace harness;
 
@@ -112,6 +113,20 @@ const PauseCase kCases[] = {
          EXPECT_EQ(g_pDirectDraw, nullptr);
          EXPECT_EQ(headless::ModeRestores(), 1);
          EXPECT_TRUE(headless::MessageBoxes().empty());
+     }},
+    {"closing the window while paused ends the program, its score kept",
+     [](headless::Script& s) {
+         s.AtMs(500).Hold(VK_UP);
+         s.AtMs(900).Release(VK_UP);
+         PauseAtOneSecond(s);
+         s.AtMs(2000).Close();
+     },
+     [](int exitCode) {
+         EXPECT_EQ(exitCode, 0);
+         EXPECT_EQ(headless::Presents(), s_atPause.presents);
+         EXPECT_FALSE(headless::WindowOpen());
+         ASSERT_EQ(g_nScoreCount, 1);
+         EXPECT_EQ(g_aScores[0].nScore, s_atPause.score);
      }},
     {"R while paused starts a new game and plays on",
      [](headless::Script& s) {

@@ -7,10 +7,16 @@
 #include "game/pause.h"
 #include "render/frame.h"
 
+#include "core/backend.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
+#include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -99,10 +105,13 @@ void PushKey(SDL_Scancode sc, bool down)
 
 class Gamepad : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Start("offscreen"); }
+
+    void Start(const char* driver)
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        // The off-screen window never has the keyboard focus, without which SDL holds pads back.
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        // A window without the keyboard focus (off screen, or on a display with no window
+        // manager) would otherwise have SDL hold pads back.
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
         setenv("PLOMEK_WINDOWED", "1", 1);
         setenv("PLOMEK_NO_VSYNC", "1", 1);
@@ -111,6 +120,47 @@ protected:
         InitGame();
         Pump();
     }
+};
+
+// On X11 SDL is asked for events only when the display has some, while a pad is in use and a few
+// times a second besides: a pad plugged in while nothing else happens is still found and heard.
+class GamepadOnX11 : public Gamepad {
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs Xvfb";
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        xvfb = ::fork();
+        if (xvfb == 0) {
+            ::close(fds[0]);
+            ::dup2(fds[1], 3);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", (char*)nullptr);
+            _exit(127);
+        }
+        ::close(fds[1]);
+        char buf[32] = {};
+        const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+        ::close(fds[0]);
+        ASSERT_GT(n, 0) << "Xvfb did not start";
+        setenv("DISPLAY", (":" + std::to_string(std::atoi(buf))).c_str(), 1);
+        Start("x11");
+    }
+
+    void TearDown() override
+    {
+        // The game lets go of the display before the display goes.
+        plat::backend::Shutdown();
+        if (xvfb > 0) {
+            ::kill(xvfb, SIGTERM);
+            ::waitpid(xvfb, nullptr, 0);
+        }
+    }
+
+    pid_t xvfb = -1;
 };
 
 TEST_F(Gamepad, TheDpadMovesThePieceAndUnpluggingLetsGo)
@@ -271,6 +321,21 @@ TEST_F(Gamepad, TwoPadsAndOneUnpluggedLeaveTheOthersKeysHeld)
     Pump();
     third.Button(SDL_CONTROLLER_BUTTON_START, true);
     EXPECT_TRUE(Held('R'));
+}
+
+TEST_F(GamepadOnX11, APadPluggedInWhileNothingHappensIsFoundAndHeard)
+{
+    RunFrames(600, [] { return false; });  // long enough for SDL to go unasked between frames
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
+    RunFrames(400, [] { return false; });
+    pad.Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    EXPECT_TRUE(RunFrames(3000, [] { return Held(VK_RIGHT); }));
+    pad.Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+    EXPECT_FALSE(Held(VK_RIGHT));
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    pad.Unplug();
+    EXPECT_FALSE(Held(VK_SPACE)) << "an unplugged pad lets go";
 }
 
 }  // namespace
