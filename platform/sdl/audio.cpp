@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <array>
@@ -157,6 +159,12 @@ void QuietAlsa()
 
 void OpenDevice()
 {
+    // Signals are the main thread's: it ends the game on them, and a signal taken here (or by the
+    // threads the sound libraries start from here) would leave it asleep.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+
     Audio& a = g_audio;
     // Without a device SDL's sound is given up at once: its driver would otherwise go on watching
     // for devices (ALSA's looks for cards every second), for the rest of the run.
