@@ -44,6 +44,14 @@ static const int s_nTableX = 386;
 static const int s_nTableY = 138;
 static const int s_nTableStep = 20;
 
+static void DrawRightAligned(HDC hdc, int xRight, int y, const char* szText)
+{
+    SIZE size;
+    int n = lstrlenA(szText);
+    if (GetTextExtentPoint32A(hdc, szText, n, &size))
+        TextOutA(hdc, xRight - size.cx, y, szText, n);
+}
+
 void DrawKeptScores()
 {
     // With nothing kept yet there is nothing to show: the frame is as it always was.
@@ -59,12 +67,19 @@ void DrawKeptScores()
         return;
     SetBkMode(hdc, TRANSPARENT);
     for (int i = 0; i < g_nScoreCount; i++) {
-        char szLine[64];
+        // Columns by their edges, so they line up in a font of any widths: the rank and the score
+        // right-aligned, the date after them.
+        const int y = s_nTableY + i * s_nTableStep;
         BOOL bNew = i == g_nGameRank;
-        snprintf(szLine, sizeof(szLine), "%c%2d  %10d  %s", bNew ? '>' : ' ', i + 1, g_aScores[i].nScore,
-                 g_aScores[i].szDate);
         SetTextColor(hdc, bNew ? RGB(255, 255, 0) : RGB(176, 190, 236));
-        TextOutA(hdc, s_nTableX, s_nTableY + i * s_nTableStep, szLine, lstrlenA(szLine));
+        if (bNew)
+            TextOutA(hdc, s_nTableX, y, ">", 1);
+        char szRank[8], szScore[16];
+        snprintf(szRank, sizeof(szRank), "%d", i + 1);
+        snprintf(szScore, sizeof(szScore), "%d", g_aScores[i].nScore);
+        DrawRightAligned(hdc, s_nTableX + 24, y, szRank);
+        DrawRightAligned(hdc, s_nTableX + 120, y, szScore);
+        TextOutA(hdc, s_nTableX + 136, y, g_aScores[i].szDate, lstrlenA(g_aScores[i].szDate));
     }
     g_pDDSBackBuffer->ReleaseDC(hdc);
 }
