@@ -1,7 +1,8 @@
 // The page on other devices, in headless Chromium through playwright-core: phones upright and on
 // their side with touch, the picture's scale on laptop and desktop pages, offline after one visit,
 // installability, a gamepad, and a download that never comes. scripts/smoke-web serves the page.
-// Arguments: the server's address and back.bmp. PLOMEK_WEB_TOOLS is where playwright-core is.
+// Arguments: the server's address, back.bmp, and the served copy of the service worker (rewritten
+// here as a new build would). PLOMEK_WEB_TOOLS is where playwright-core is.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -9,7 +10,7 @@ import path from 'node:path';
 import { check, emptyWell, failed, launchOptions, pieceOn, readBmp, scoreOn, sleep } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
-const [base, backPath] = process.argv.slice(2);
+const [base, backPath, workerPath] = process.argv.slice(2);
 const game = base + '/game/index.html';
 const wellRef = emptyWell(readBmp(backPath));
 
@@ -237,6 +238,23 @@ async function offline() {
       console.log(`smoke-web: (Chromium cannot say whether the page is installable here: ${e.message})`);
     }
 
+    // A new build on the server: its service worker takes over with a cache of its own, and the old
+    // one goes.
+    const next = 'plomek-0123456789abcdef';
+    fs.writeFileSync(workerPath, fs.readFileSync(workerPath, 'utf8').replace(/plomek-[0-9a-f]{16}/, next));
+    const renewed = await page.evaluate(async (next) => {
+      await (await navigator.serviceWorker.getRegistration()).update();
+      for (let i = 0; i < 100; i++) {
+        const names = await caches.keys();
+        if (names.length === 1 && names[0] === next) break;
+        await new Promise((ok) => setTimeout(ok, 100));
+      }
+      const names = await caches.keys();
+      return { names, kept: names.length ? (await (await caches.open(names[0])).keys()).length : 0 };
+    }, next);
+    check(renewed.names.join() === next && renewed.kept === files.length,
+      `a new build's service worker replaces the old cache with its own (${renewed.names}, ${renewed.kept} files)`);
+
     // No network: the page comes from the service worker, and the game starts and plays.
     await context.setOffline(true);
     await page.reload();
@@ -321,6 +339,25 @@ async function stalled(browser) {
   }
 }
 
+// The page turns the game's Shift-JIS texts into the page's with the browser's own decoder: it must
+// read them as the desktop's converter does, bad bytes included.
+async function texts(browser) {
+  const page = await browser.newPage();
+  try {
+    const cases = [
+      [[0x83, 0x76, 0x83, 0x8D, 0x83, 0x81, 0x83, 0x4E], 'プロメク'], [[0xB1, 0xDD], 'ｱﾝ'],
+      [[0x61, 0x83], 'a\uFFFD'], [[0x83, 0x20, 0x7A], '\uFFFD z'], [[0xFF, 0x83, 0x76], '\uFFFDプ'], [[], ''],
+    ];
+    const got = await page.evaluate((cases) => cases.map(([bytes]) =>
+      new TextDecoder('shift_jis').decode(new Uint8Array(bytes))), cases);
+    const wrong = cases.map(([bytes, want], i) => (got[i] === want ? '' : `${bytes}: ${got[i]}`)).filter(Boolean);
+    check(wrong.length === 0, 'the browser reads Shift-JIS as the desktop does, bad bytes included' +
+      (wrong.length ? ` (${wrong.join('; ')})` : ''));
+  } finally {
+    await page.close();
+  }
+}
+
 (async () => {
   const browser = await chromium.launch(launchOptions);
   try {
@@ -330,6 +367,7 @@ async function stalled(browser) {
     await offline();
     await gamepad(browser);
     await stalled(browser);
+    await texts(browser);
   } finally {
     await browser.close();
   }

@@ -176,10 +176,10 @@ void OpenDevice()
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("SDL has no sound driver: ");
     QuietAlsa();
     SDL_AudioSpec want{}, have{};
-    want.freq = 44100;
+    want.freq = 22050;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;  // about 12 ms a callback
+    want.samples = 512;  // about 23 ms a callback
     want.callback = Mix;
     a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (a.device == 0) return fail("no sound device: ");
