@@ -198,6 +198,8 @@ protected:
         ASSERT_EQ(chdir(PLOMEK_DATA_DIR), 0);
         ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
         InitGame();
+        // Held keys then move the piece every frame: a changed band each 1/60 s, not each 70 ms.
+        g_nMoveDelay = 1;
         for (Uint32 id = 1; id < 64 && !window_; ++id) window_ = SDL_GetWindowFromID(id);
         ASSERT_NE(window_, nullptr);
         SDL_SysWMinfo info;
@@ -442,14 +444,14 @@ TEST_P(Screen, TheWholeScreenIsThePresentedFrameScaledByTheRule)
     // A window the size of the screen is what full screen is without a window manager; a window
     // smaller than the screen is the windowed game, which may still cover it on a small screen.
     ASSERT_TRUE(ShowsTheFrame("after start"));
-    HoldKeysAndCheckEachFrame("after start", 3);
+    HoldKeysAndCheckEachFrame("after start", 5);
     if (!c.fullScreen) {
         ResizeTo(c.shape.wide);
         EXPECT_TRUE(ShowsTheFrame("resized wide"));
-        HoldKeysAndCheckEachFrame("resized wide", 1);
+        HoldKeysAndCheckEachFrame("resized wide", 2);
         ResizeTo(c.shape.tall);
         EXPECT_TRUE(ShowsTheFrame("resized tall"));
-        HoldKeysAndCheckEachFrame("resized tall", 1);
+        HoldKeysAndCheckEachFrame("resized tall", 2);
     }
     AltEnter();
     EXPECT_TRUE(ShowsTheFrame(c.fullScreen ? "after Alt+Enter to a window" : "after Alt+Enter to full screen"));
