@@ -4,16 +4,10 @@
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
+import { check, emptyWell, failed, launchOptions, pieceOn, readBmp, scoreOn, sleep } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
 const [base, backPath, shotPath] = process.argv.slice(2);
-
-let failed = 0;
-function check(ok, what) {
-  console.log(`smoke-web: ${ok ? 'ok' : 'FAILED'}: ${what}`);
-  if (!ok) failed++;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Processor seconds of every descendant of this process: Chromium's browser, renderer and GPU.
 function childrenCpuSeconds() {
@@ -35,29 +29,11 @@ function childrenCpuSeconds() {
   return ticks / 100;  // USER_HZ
 }
 
-// back.bmp as the game reads it: 8 bits with a colour table, or 24/32 bits; rows bottom-up or not.
-function readBmp(path) {
-  const b = fs.readFileSync(path);
-  const off = b.readUInt32LE(10), info = b.readUInt32LE(14), w = b.readInt32LE(18), h0 = b.readInt32LE(22);
-  const bpp = b.readUInt16LE(28), h = Math.abs(h0), stride = ((w * bpp + 31) >> 5) * 4;
-  return (x, y) => {
-    const row = h0 > 0 ? h - 1 - y : y, p = off + row * stride;
-    if (bpp === 8) { const e = 14 + info + b[p + x] * 4; return [b[e + 2], b[e + 1], b[e]]; }
-    const q = p + x * (bpp / 8);
-    return [b[q + 2], b[q + 1], b[q]];
-  };
-}
 const back = readBmp(backPath);
-const well = { left: 200, top: 70, right: 360, bottom: 326 };
-const wellRef = [];
-for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.right; x++) wellRef.push(...back(x, y));
+const wellRef = emptyWell(back);
 
 (async () => {
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
+  const browser = await chromium.launch(launchOptions);
   try {
     const page = await browser.newPage({ viewport: { width: 640, height: 480 } });
     const consoleLines = [];
@@ -76,24 +52,13 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
 
     const pixel = (x, y) => page.evaluate(([x, y]) =>
       Array.from(document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)), [x, y]);
-    // Where the rising piece is: the middle of the well's pixels that are not the empty well's.
-    const piece = () => page.evaluate(([well, ref]) => {
-      const d = document.getElementById('screen').getContext('2d')
-        .getImageData(well.left, well.top, well.right - well.left, well.bottom - well.top).data;
-      let n = 0, sx = 0, sy = 0;
-      for (let i = 0, j = 0; i < d.length; i += 4, j += 3) {
-        if (d[i] !== ref[j] || d[i + 1] !== ref[j + 1] || d[i + 2] !== ref[j + 2]) {
-          const p = i / 4, w = well.right - well.left;
-          n++; sx += p % w; sy += Math.floor(p / w);
-        }
-      }
-      return n ? { n, x: sx / n, y: sy / n } : { n: 0, x: -1, y: -1 };
-    }, [well, wellRef]);
-    const scoreText = () => page.evaluate(() =>
-      Array.from(document.getElementById('screen').getContext('2d').getImageData(30, 100, 160, 16).data).join());
+    const piece = () => pieceOn(page, wellRef);
+    const scoreText = () => scoreOn(page);
     const hold = async (key) => { await page.keyboard.down(key); await sleep(150); await page.keyboard.up(key); };
 
     check(await page.title() === 'プロメク', 'the page is titled プロメク');
+    check(!await page.locator('#move').isVisible() && !await page.locator('#turn').isVisible(),
+      'on a desktop the touch controls are hidden');
     check(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).cursor) === 'none',
       'the pointer is hidden over the canvas');
     let same = true;
@@ -293,6 +258,8 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
     check(shown && text === 'DDLoadBitmap Clear FAILED' && caption === 'プロメク',
       `a missing clear.bmp shows its message in the page ("${caption}": "${text}")`);
     check(brokenLines.some((l) => l.includes('DDLoadBitmap Clear FAILED')), 'and the same line on the console');
+    const behind = shown ? (await broken.locator('#note').textContent()).trim() : '';
+    check(behind === 'plomek could not start.', `behind the box the page says the game could not start ("${behind}")`);
     if (shown) await broken.locator('#message button').click();
     let told = true;
     try {
@@ -311,5 +278,5 @@ for (let y = well.top; y < well.bottom; y++) for (let x = well.left; x < well.ri
   } finally {
     await browser.close();
   }
-  process.exit(failed ? 1 : 0);
+  process.exit(failed() ? 1 : 0);
 })().catch((e) => { console.error('smoke-web:', e); process.exit(1); });

@@ -70,3 +70,33 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
     }
     return TRUE;
 }
+
+BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl)
+{
+    if (auto f = InjectedFault("GetTextExtentPoint32A")) return static_cast<BOOL>(*f);
+    if (FindDC(hdc) == nullptr || psizl == nullptr || c < 0 || (lpString == NULL && c > 0)) return FALSE;
+    // One cell per character, whatever it is: the font is fixed-width.
+    psizl->cx = static_cast<LONG>(std::min<int64_t>(int64_t{kGlyphWidth} * c, 0x7FFFFFFF));
+    psizl->cy = kGlyphHeight;
+    return TRUE;
+}
+
+BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR lpString, UINT c,
+                        const INT* lpDx)
+{
+    if (auto f = InjectedFault("ExtTextOutA")) return static_cast<BOOL>(*f);
+    // Our text has one spacing only; a caller's own character widths are not something we draw.
+    DcObject* dc = FindDC(hdc);
+    auto canvas = CanvasOf(hdc);
+    if (dc == nullptr || !canvas || lpDx != nullptr || c > 0x7FFFFFFF || (lpString == NULL && c > 0)) return FALSE;
+    if ((options & ETO_OPAQUE) && lprect != nullptr) {
+        const Canvas& cv = *canvas;
+        const uint32_t paper = ValueFor(cv, RgbOf(dc->background & 0x00FFFFFFu));
+        const int left = std::clamp<int>(lprect->left, 0, cv.width), right = std::clamp<int>(lprect->right, 0, cv.width);
+        const int top = std::clamp<int>(lprect->top, 0, cv.height), bottom = std::clamp<int>(lprect->bottom, 0, cv.height);
+        if (top < bottom) NoteDrawn(hdc, top, bottom);
+        for (int py = top; py < bottom; ++py)
+            for (int px = left; px < right; ++px) PutValue(cv, px, py, paper);
+    }
+    return c == 0 ? TRUE : TextOutA(hdc, x, y, lpString, static_cast<int>(c));
+}

@@ -80,6 +80,11 @@ typedef struct tagRECT {
 } RECT, *PRECT, *LPRECT;
 typedef const RECT* LPCRECT;
 
+typedef struct tagSIZE {
+    LONG cx;
+    LONG cy;
+} SIZE, *PSIZE, *LPSIZE;
+
 typedef struct tagPOINT {
     LONG x;
     LONG y;
@@ -299,6 +304,7 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define LR_CREATEDIBSECTION   0x00002000
 #define SRCCOPY               ((DWORD)0x00CC0020)
 #define OPAQUE                2
+#define ETO_OPAQUE            0x0002
 #define TRANSPARENT           1
 
 // Files
@@ -393,6 +399,9 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
 int      WINAPI SetBkMode(HDC hdc, int mode);
 BOOL     WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c);
+BOOL     WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR lpString, UINT c,
+                            const INT* lpDx);
+BOOL     WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl);
 
 // Kernel
 DWORD   WINAPI GetTickCount(void);

@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <array>
@@ -157,9 +159,15 @@ void QuietAlsa()
 
 void OpenDevice()
 {
+    // Signals are the main thread's: it ends the game on them, and a signal taken here (or by the
+    // threads the sound libraries start from here) would leave it asleep.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+
     Audio& a = g_audio;
-    // Without a device SDL's sound is given up at once: its ALSA driver would otherwise go on
-    // looking for cards every second, for the rest of the run.
+    // Without a device SDL's sound is given up at once: its driver would otherwise go on watching
+    // for devices (ALSA's looks for cards every second), for the rest of the run.
     auto fail = [&a](const char* what) {
         a.why = std::string(what) + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -168,18 +176,13 @@ void OpenDevice()
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("SDL has no sound driver: ");
     QuietAlsa();
     SDL_AudioSpec want{}, have{};
-    want.freq = 44100;
+    want.freq = 22050;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;  // about 12 ms a callback
+    want.samples = 512;  // about 23 ms a callback
     want.callback = Mix;
     a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (a.device == 0) {
-        fail("no sound device: ");
-        // Nothing will play: the driver goes too, with the thread it keeps watching for devices.
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
+    if (a.device == 0) return fail("no sound device: ");
     a.deviceRate = have.freq;
     a.fadeFrames = std::max(1, have.freq * kFadeMs / 1000);
     SDL_PauseAudioDevice(a.device, 0);

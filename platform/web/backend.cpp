@@ -6,6 +6,7 @@
 #include "core/backend.h"
 #include "core/event_queue.h"
 #include "core/keys.h"
+#include "core/pads.h"
 
 #include <emscripten.h>
 #include <emscripten/em_js.h>
@@ -34,6 +35,7 @@ EM_JS(void, plomek_page_woken, (int frameToo), { PlomekPage.woken(frameToo !== 0
 EM_JS(void, plomek_page_toggle_fullscreen, (), { PlomekPage.toggleFullscreen(); });
 EM_JS(void, plomek_page_key_heard, (int vk, int down), { PlomekPage.keyHeard(vk, down !== 0); });
 EM_ASYNC_JS(void, plomek_page_wait, (), { await PlomekPage.waitEvent(); });
+EM_JS(void, plomek_page_pads, (int32_t* state, int count), { PlomekPage.pads(state, count); });
 EM_ASYNC_JS(void, plomek_page_message, (const char* text, int textLength, const char* caption, int captionLength), {
     await PlomekPage.message(UTF8ToString(text, textLength), UTF8ToString(caption, captionLength));
 });
@@ -63,10 +65,33 @@ struct Screen {
 
 Screen g_screen;
 
+// One thing that holds keys: the keyboard, or the page's buttons. A press of a key it holds already
+// (a repeat) or a release of one it never pressed changes nothing.
+struct Holder {
+    std::array<bool, 256> held{};
+    void Key(int vk, bool down, pads::Holders& holders)
+    {
+        if (vk <= 0 || vk > 255 || held[static_cast<size_t>(vk)] == down) return;
+        held[static_cast<size_t>(vk)] = down;
+        holders.Hold(vk, down);
+    }
+};
+
+// The pads the page reads once a frame: for each, whether it is there, its controls as bits in
+// pads::Control order, and the left stick's two axes.
+constexpr int kPads = 4;
+struct PadState {
+    int32_t connected, buttons, x, y;
+};
+
 struct Input {
     EventQueue events;
     keys::AltEnter altEnter;
-    std::array<bool, 256> held{};  // keys down as far as the page knows
+    pads::Holders holders;
+    Holder keyboard, buttons;
+    std::array<pads::Pad, kPads> pads{};
+    std::array<bool, kPads> connected{};
+    std::array<PadState, kPads> padState{};
     std::array<char, 32> code{};   // the page writes a key's KeyboardEvent.code here, ASCII
 };
 
@@ -77,6 +102,32 @@ void Push(Event::Kind kind, int vk = 0)
     g_input.events.Push(Event{kind, vk});
     // A hidden page gets no animation frames: a frame waiting for one would wait until it is back.
     plomek_page_woken(kind == Event::Deactivate || kind == Event::Close ? 1 : 0);
+}
+
+void KeyChanged(int vk, bool down)
+{
+    Push(down ? Event::KeyDown : Event::KeyUp, vk);
+}
+
+// A pad unplugged lets go of what it held; one plugged in is taken up at once.
+void PollPads()
+{
+    static_assert(sizeof(PadState) == 4 * sizeof(int32_t));
+    plomek_page_pads(&g_input.padState[0].connected, kPads);
+    for (size_t i = 0; i < kPads; ++i) {
+        const PadState& s = g_input.padState[i];
+        pads::Pad& pad = g_input.pads[i];
+        if (!s.connected) {
+            if (g_input.connected[i]) pad.LetGo(g_input.holders);
+            g_input.connected[i] = false;
+            continue;
+        }
+        g_input.connected[i] = true;
+        for (int c = 0; c < pads::kControls; ++c)
+            pad.Button(static_cast<pads::Control>(c), (s.buttons >> c) & 1, g_input.holders);
+        pad.StickX(s.x, g_input.holders);
+        pad.StickY(s.y, g_input.holders);
+    }
 }
 
 void SetSize(int width, int height)
@@ -105,6 +156,7 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
         return false;
     }
     g_screen.open = true;
+    g_input.holders.SetSink(KeyChanged);
     return true;
 }
 
@@ -190,8 +242,10 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
             plomek_page_rows(reinterpret_cast<const uint8_t*>(g_screen.rgba.data()), width, height, top, bottom);
         }
     }
-    // The pace is the page's animation frames, whether anything changed or not.
+    // The pace is the page's animation frames, whether anything changed or not; the pads are read
+    // once a frame, in time for the next.
     plomek_page_next_frame();
+    PollPads();
 }
 
 bool PollEvent(Event& event)
@@ -250,8 +304,10 @@ EMSCRIPTEN_KEEPALIVE int plomek_web_key(int down, int alt, int ctrlOrMeta, int r
     case plat::keys::AltEnter::Swallow: return 1;
     case plat::keys::AltEnter::Pass: break;
     }
-    g_input.held[static_cast<size_t>(vk)] = down != 0;
-    Push(down ? Event::KeyDown : Event::KeyUp, vk);
+    // The keyboard is one holder of a key among the pads and the page's buttons; its repeats pass
+    // straight on.
+    if (down && g_input.keyboard.held[static_cast<size_t>(vk)]) Push(Event::KeyDown, vk);
+    else g_input.keyboard.Key(vk, down != 0, g_input.holders);
     plomek_page_key_heard(vk, down);
     // The game's keys do nothing else on the page (arrows and space would scroll it); Ctrl+R and
     // the like stay the browser's.
@@ -265,15 +321,23 @@ EMSCRIPTEN_KEEPALIVE int plomek_web_key(int down, int alt, int ctrlOrMeta, int r
 EMSCRIPTEN_KEEPALIVE void plomek_web_active(int active)
 {
     using namespace plat::backend;
-    // Keys let go elsewhere never reach the page: they are let go here, as the desktop does.
+    // Keys let go elsewhere never reach the page: they are let go here, as the desktop does. What
+    // a pad still holds is taken up again at the next frame.
     if (!active) {
-        for (size_t vk = 0; vk < g_input.held.size(); ++vk) {
-            if (!g_input.held[vk]) continue;
-            g_input.held[vk] = false;
-            Push(Event::KeyUp, static_cast<int>(vk));
-        }
+        g_input.holders.LetGoAll();
+        g_input.keyboard = {};
+        g_input.buttons = {};
+        for (plat::pads::Pad& pad : g_input.pads) pad.Forget();
     }
     Push(active ? Event::Activate : Event::Deactivate);
+}
+
+// One of the page's buttons was pressed or let go; its key's code is in plomek_web_code().
+EMSCRIPTEN_KEEPALIVE void plomek_web_button(int down)
+{
+    using namespace plat::backend;
+    g_input.code.back() = 0;
+    g_input.buttons.Key(plat::keys::FromCode(g_input.code.data()), down != 0, g_input.holders);
 }
 
 }  // extern "C"

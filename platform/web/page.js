@@ -58,16 +58,90 @@ var PlomekPage = (function () {
     canvas.style.height = (Math.floor(canvas.height * scale) / ratio) + 'px';
   }
 
+  function writeCode(code) {
+    var at = Module['_plomek_web_code'](), n = Math.min(code.length, 31);
+    for (var c = 0; c < n; c++) HEAPU8[at + c] = code.charCodeAt(c) & 0x7F;
+    HEAPU8[at + n] = 0;
+  }
+
   // The key's place on the keyboard goes to the game as it is; the game's side knows what it means.
   function onKey(e) {
     if (!opened || ended) return;
-    var code = e.code || '', at = Module['_plomek_web_code'](), n = Math.min(code.length, 31);
-    for (var c = 0; c < n; c++) HEAPU8[at + c] = code.charCodeAt(c) & 0x7F;
-    HEAPU8[at + n] = 0;
+    if (e.type === 'keydown') showControls(false);  // a keyboard player
+    writeCode(e.code || '');
     if (Module['_plomek_web_key'](e.type === 'keydown' ? 1 : 0, e.altKey ? 1 : 0, e.ctrlKey || e.metaKey ? 1 : 0,
                                   e.repeat ? 1 : 0))
       e.preventDefault();
   }
+
+  // The on-screen controls: shown on a touch screen or once the page sees a touch, gone at a key.
+  // Each button holds its key (data-key, the key's KeyboardEvent.code) while a finger is on it, so
+  // that it repeats as the held key does; several fingers hold several at once.
+  var root = document.documentElement;
+  function showControls(on) {
+    if (root.classList.contains('touch') !== on) root.classList.toggle('touch', on);
+  }
+  var fingers = {};  // pointerId: the button under it
+  function fingersOn(button) {
+    var n = 0;
+    for (var id in fingers) if (fingers[id] === button) n++;
+    return n;
+  }
+  function onControl(e) {
+    var button = e.currentTarget;
+    if (e.type === 'pointerdown') {
+      e.preventDefault();  // no focus on the button, no mouse events after it
+      if (!opened || ended || fingers[e.pointerId]) return;
+      canvas.focus();
+      fingers[e.pointerId] = button;
+      try { button.setPointerCapture(e.pointerId); } catch (x) { /* the finger is already gone */ }
+      if (fingersOn(button) > 1) return;
+    } else {
+      if (fingers[e.pointerId] !== button) return;
+      delete fingers[e.pointerId];
+      if (fingersOn(button) > 0) return;
+    }
+    var down = e.type === 'pointerdown';
+    button.classList.toggle('held', down);
+    writeCode(button.getAttribute('data-key') || '');
+    Module['_plomek_web_button'](down ? 1 : 0);
+  }
+  var controls = document.querySelectorAll('.controls button[data-key]');
+  for (var b = 0; b < controls.length; b++) {
+    ['pointerdown', 'pointerup', 'pointercancel', 'lostpointercapture'].forEach(function (type) {
+      controls[b].addEventListener(type, onControl);
+    });
+  }
+  if (window.matchMedia && matchMedia('(pointer: coarse)').matches) showControls(true);
+  document.addEventListener('pointerdown', function (e) { if (e.pointerType === 'touch') showControls(true); }, true);
+  // No long-press menu over the game.
+  document.addEventListener('contextmenu', function (e) { if (root.classList.contains('touch')) e.preventDefault(); });
+
+  // The standard layout's d-pad up, down, left and right, A, B, Start, Back and Y, in the order of
+  // the game's side (core/pads.h); the left stick is axes 0 and 1.
+  var PAD_BUTTONS = [12, 13, 14, 15, 0, 1, 9, 8, 3];
+  function axis(v) {
+    return Math.max(-32768, Math.min(32767, Math.round((+v || 0) * 32767)));
+  }
+  // Once a frame: each pad's state into count entries of four words at state.
+  page.pads = function (state, count) {
+    var list = navigator.getGamepads ? navigator.getGamepads() || [] : [];
+    var at = state >> 2;
+    for (var i = 0; i < count; i++, at += 4) {
+      var p = list[i], buttons = 0;
+      var on = !!(p && p.connected !== false);
+      if (on) {
+        for (var c = 0; c < PAD_BUTTONS.length; c++) {
+          var k = p.buttons && p.buttons[PAD_BUTTONS[c]];
+          if (k && (k.pressed || k.value > 0.5)) buttons |= 1 << c;
+        }
+      }
+      HEAP32[at] = on ? 1 : 0;
+      HEAP32[at + 1] = buttons;
+      HEAP32[at + 2] = on && p.axes ? axis(p.axes[0]) : 0;
+      HEAP32[at + 3] = on && p.axes ? axis(p.axes[1]) : 0;
+    }
+  };
 
   function onFrame() {
     frameAsked = false;

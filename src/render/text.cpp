@@ -44,6 +44,14 @@ static const int s_nTableX = 386;
 static const int s_nTableY = 138;
 static const int s_nTableStep = 20;
 
+static void DrawRightAligned(HDC hdc, int xRight, int y, const char* szText)
+{
+    SIZE size;
+    int n = lstrlenA(szText);
+    if (GetTextExtentPoint32A(hdc, szText, n, &size))
+        TextOutA(hdc, xRight - size.cx, y, szText, n);
+}
+
 void DrawKeptScores()
 {
     // With nothing kept yet there is nothing to show: the frame is as it always was.
@@ -59,36 +67,57 @@ void DrawKeptScores()
         return;
     SetBkMode(hdc, TRANSPARENT);
     for (int i = 0; i < g_nScoreCount; i++) {
-        char szLine[64];
+        // Columns by their edges, so they line up in a font of any widths: the rank and the score
+        // right-aligned, the date after them.
+        const int y = s_nTableY + i * s_nTableStep;
         BOOL bNew = i == g_nGameRank;
-        snprintf(szLine, sizeof(szLine), "%c%2d  %10d  %s", bNew ? '>' : ' ', i + 1, g_aScores[i].nScore,
-                 g_aScores[i].szDate);
         SetTextColor(hdc, bNew ? RGB(255, 255, 0) : RGB(176, 190, 236));
-        TextOutA(hdc, s_nTableX, s_nTableY + i * s_nTableStep, szLine, lstrlenA(szLine));
+        if (bNew)
+            TextOutA(hdc, s_nTableX, y, ">", 1);
+        char szRank[8], szScore[16];
+        snprintf(szRank, sizeof(szRank), "%d", i + 1);
+        snprintf(szScore, sizeof(szScore), "%d", g_aScores[i].nScore);
+        DrawRightAligned(hdc, s_nTableX + 24, y, szRank);
+        DrawRightAligned(hdc, s_nTableX + 120, y, szScore);
+        TextOutA(hdc, s_nTableX + 136, y, g_aScores[i].szDate, lstrlenA(g_aScores[i].szDate));
     }
     g_pDDSBackBuffer->ReleaseDC(hdc);
 }
 
 void DrawPauseBanner()
 {
-    // "PAUSED — P to play on": the dash is drawn by hand, the same in every code page.
-    static const char szBlank[] = "                       ";
-    static const char szText[] = " PAUSED   P to play on ";
-    const int nWidth = 8 * (int)(sizeof(szText) - 1);
-    const int x = 280 - nWidth / 2;
-    const int y = 174;
+    // "PAUSED — P to play on", measured in whatever font the device context has. The dash is drawn
+    // by hand: its byte differs from one code page to the next.
+    static const char szPaused[] = "PAUSED";
+    static const char szPlayOn[] = "P to play on";
 
     HDC hdc;
     if (g_pDDSBackBuffer->GetDC(&hdc) != DD_OK)
         return;
+    SIZE sizePaused, sizePlayOn, sizeSpace;
+    if (!GetTextExtentPoint32A(hdc, szPaused, lstrlenA(szPaused), &sizePaused) ||
+        !GetTextExtentPoint32A(hdc, szPlayOn, lstrlenA(szPlayOn), &sizePlayOn) ||
+        !GetTextExtentPoint32A(hdc, " ", 1, &sizeSpace)) {
+        g_pDDSBackBuffer->ReleaseDC(hdc);
+        return;
+    }
+    const int nDash = sizeSpace.cx > 4 ? 2 * sizeSpace.cx - 4 : 8;
+    const int nGap = sizeSpace.cx > 4 ? sizeSpace.cx : 4;
+    const int nWidth = sizePaused.cx + nGap + nDash + nGap + sizePlayOn.cx;
+    const int nHeight = sizePaused.cy;
+    // Centred on the well, in a band a line taller than the text on each side.
+    const int x = 280 - nWidth / 2;
+    const int y = 198 - nHeight / 2;
+    RECT rcBand = {x - 8, y - nHeight, x + nWidth + 8, y + 2 * nHeight};
+
     SetBkColor(hdc, RGB(0, 0, 255));
     SetTextColor(hdc, RGB(255, 255, 0));
-    TextOutA(hdc, x, y, szBlank, lstrlenA(szBlank));
-    TextOutA(hdc, x, y + 16, szText, lstrlenA(szText));
-    TextOutA(hdc, x, y + 32, szBlank, lstrlenA(szBlank));
-    for (int dx = 0; dx < 8; dx++) {
-        SetPixel(hdc, x + 8 * 8 + dx, y + 16 + 8, RGB(255, 255, 0));
-        SetPixel(hdc, x + 8 * 8 + dx, y + 16 + 9, RGB(255, 255, 0));
+    ExtTextOutA(hdc, x, y, ETO_OPAQUE, &rcBand, szPaused, (UINT)lstrlenA(szPaused), NULL);
+    TextOutA(hdc, x + nWidth - sizePlayOn.cx, y, szPlayOn, lstrlenA(szPlayOn));
+    const int xDash = x + sizePaused.cx + nGap;
+    for (int dx = 0; dx < nDash; dx++) {
+        SetPixel(hdc, xDash + dx, y + nHeight / 2, RGB(255, 255, 0));
+        SetPixel(hdc, xDash + dx, y + nHeight / 2 + 1, RGB(255, 255, 0));
     }
     g_pDDSBackBuffer->ReleaseDC(hdc);
 }

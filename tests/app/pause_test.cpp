@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "core/font8x16.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
@@ -15,6 +16,7 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "game/pause.h"
+#include "game/scores.h"
 
 using namespace harness;
 
@@ -113,6 +115,20 @@ const PauseCase kCases[] = {
          EXPECT_EQ(headless::ModeRestores(), 1);
          EXPECT_TRUE(headless::MessageBoxes().empty());
      }},
+    {"closing the window while paused ends the program, its score kept",
+     [](headless::Script& s) {
+         s.AtMs(500).Hold(VK_UP);
+         s.AtMs(900).Release(VK_UP);
+         PauseAtOneSecond(s);
+         s.AtMs(2000).Close();
+     },
+     [](int exitCode) {
+         EXPECT_EQ(exitCode, 0);
+         EXPECT_EQ(headless::Presents(), s_atPause.presents);
+         EXPECT_FALSE(headless::WindowOpen());
+         ASSERT_EQ(g_nScoreCount, 1);
+         EXPECT_EQ(g_aScores[0].nScore, s_atPause.score);
+     }},
     {"R while paused starts a new game and plays on",
      [](headless::Script& s) {
          s.AtMs(500).Hold(VK_UP);
@@ -185,7 +201,7 @@ TEST(Pause, TheFrameStaysAsItWasWithTheWordsOverTheWell)
         int yellow = 0, blue = 0, changedOutside = 0;
         for (int y = 0; y < 480; y++)
             for (int x = 0; x < 640; x++) {
-                const bool inBand = x >= 188 && x < 372 && y >= 174 && y < 222;
+                const bool inBand = x >= 186 && x < 374 && y >= 174 && y < 222;
                 const uint32_t p = paused.Pixel(x, y);
                 if (inBand) {
                     yellow += p == kYellow;
@@ -194,6 +210,25 @@ TEST(Pause, TheFrameStaysAsItWasWithTheWordsOverTheWell)
                     changedOutside++;  // the frame rate's digits may change; nothing else may
                 }
             }
+        // "PAUSED — P to play on", each glyph whole at 1x: yellow ink on the blue.
+        const auto expectText = [&](int x0, int y0, const std::string& text) {
+            for (size_t i = 0; i < text.size(); i++) {
+                const auto glyph = plat::Glyph(static_cast<unsigned char>(text[i]));
+                int wrong = 0;
+                for (int dy = 0; dy < plat::kGlyphHeight; dy++)
+                    for (int dx = 0; dx < plat::kGlyphWidth; dx++) {
+                        const bool ink = (glyph[dy] >> (7 - dx)) & 1;
+                        wrong += paused.Pixel(x0 + 8 * int(i) + dx, y0 + dy) != (ink ? kYellow : kBlue);
+                    }
+                EXPECT_EQ(wrong, 0) << "'" << text[i] << "' of \"" << text << "\"";
+            }
+        };
+        expectText(194, 190, "PAUSED");
+        expectText(270, 190, "P to play on");
+        for (int x = 250; x < 262; x++) {
+            EXPECT_EQ(paused.Pixel(x, 198), kYellow) << "the dash at " << x;
+            EXPECT_EQ(paused.Pixel(x, 197), kBlue) << "the dash at " << x;
+        }
         EXPECT_GT(yellow, 300) << "the words are there";
         EXPECT_GT(blue, 4000) << "on their band";
         EXPECT_EQ(changedOutside, 0) << "the rest of the frame is the one before the pause";

@@ -78,7 +78,7 @@ expect_file(${WORK}/metainfo.xml [=[
 ]=])
 
 run(2.1.0 status)
-if(status EQUAL 0 OR NOT error MATCHES "begins with 2\\.0\\.0")
+if(status EQUAL 0 OR NOT error MATCHES "begins with[ \n]+2\\.0\\.0")
     message(FATAL_ERROR "a changelog behind the project's version was taken: ${error}")
 endif()
 file(REMOVE_RECURSE ${WORK})

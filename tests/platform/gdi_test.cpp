@@ -473,6 +473,38 @@ TEST_F(Gdi, TextFillsItsCellsAndNothingElse)
     plat::CloseSurfaceDC(dc);
 }
 
+TEST_F(Gdi, TextIsMeasuredInCellsAndABoxFillsWithTheBackground)
+{
+    Surface s(40, 30);
+    HDC dc = plat::OpenSurfaceDC(s.View());
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, "PAUSED", 6, &size));
+    EXPECT_EQ(size.cx, 6 * plat::kGlyphWidth);
+    EXPECT_EQ(size.cy, plat::kGlyphHeight);
+    EXPECT_FALSE(GetTextExtentPoint32A(dc, "x", -1, &size));
+    EXPECT_FALSE(GetTextExtentPoint32A(dc, "x", 1, nullptr));
+
+    SetBkColor(dc, RGB(0, 0, 255));
+    SetTextColor(dc, RGB(255, 255, 0));
+    // The box, clipped to the surface, in the background colour; the text over it as TextOutA draws it.
+    const RECT box = {-5, 2, 30, 28};
+    ASSERT_TRUE(ExtTextOutA(dc, 10, 6, ETO_OPAQUE, &box, "1", 1, nullptr));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool inBox = x < 30 && y >= 2 && y < 28;
+            const bool inCell = x >= 10 && x < 18 && y >= 6 && y < 22;
+            if (!inBox) {
+                EXPECT_EQ(s.Index(x, y), kUntouched) << x << "," << y;
+            } else if (!inCell) {
+                EXPECT_EQ(s.Index(x, y), kBlue) << x << "," << y;
+            }
+        }
+    const INT widths[] = {8};
+    EXPECT_FALSE(ExtTextOutA(dc, 0, 0, 0, nullptr, "1", 1, widths)) << "spacing of the caller's own is not drawn";
+    EXPECT_TRUE(s.OutsideUntouched());
+    plat::CloseSurfaceDC(dc);
+}
+
 TEST_F(Gdi, TextOnAThirtyTwoBitSurfaceUsesExactColours)
 {
     Surface s(8, 16, 32);

@@ -220,12 +220,12 @@ TEST(Environment, AChoiceNotAmongTheChoicesIsToldAndUnset)
 
 TEST(Environment, ATimeThatDoesNotParseOrLiesAheadIsToldAndUnset)
 {
-    const int64_t now = 1798169793708900000;
+    static constexpr int64_t kNow = 1798169793708900000;
     ExpectEnv("PLOMEK_TEST_T0",
               {{nullptr, std::nullopt, false},
                {"1798169793000000000", 1798169793000000000, false},
                {"0", 0, false},
-               {"1798169793708900000", now, false},
+               {"1798169793708900000", kNow, false},
                {"garbage", std::nullopt, true},
                {"12abc", std::nullopt, true},
                {"-5", std::nullopt, true},
@@ -234,7 +234,7 @@ TEST(Environment, ATimeThatDoesNotParseOrLiesAheadIsToldAndUnset)
                {"1798169793708900001", std::nullopt, true},  // after now: a negative time taken
                {"99999999999999999999", std::nullopt, true},  // more than 64 bits hold
                {"1.5e18", std::nullopt, true}},
-              [now](const char* name, std::FILE* err) { return plat::EnvNanoseconds(name, now, err); });
+              [](const char* name, std::FILE* err) { return plat::EnvNanoseconds(name, kNow, err); });
 }
 
 }  // namespace

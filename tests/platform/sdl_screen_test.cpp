@@ -218,10 +218,13 @@ protected:
     Image back;
 };
 
-TEST_F(SdlScreen, WholePictureInAWindowInFullScreenAndAfterResizing)
+// Each way to the screen in a process of its own, so that the two run side by side.
+class SdlScreenOn : public SdlScreen, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SdlScreenOn, WholePictureInAWindowInFullScreenAndAfterResizing)
 {
-    for (const std::string renderer : {"surface", "gpu"}) {
-        SCOPED_TRACE(renderer);
+    {
+        const std::string renderer = GetParam();
         StartWindowed(renderer);
         ExpectPicture("in a window at its first size");
         X("xdotool windowfocus --sync " + window);
@@ -235,5 +238,8 @@ TEST_F(SdlScreen, WholePictureInAWindowInFullScreenAndAfterResizing)
         ExpectPicture("after resizing to 1280 x 1000");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SdlScreenOn, ::testing::Values("surface", "gpu"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -138,15 +138,19 @@ protected:
             const int quiet = ::open("/dev/null", O_WRONLY);
             ::dup2(quiet, 1);
             ::dup2(quiet, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", (char*)nullptr);
+            // -noreset: between two clients the server would start afresh and turn the next away.
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
+                   (char*)nullptr);
             _exit(127);
         }
         ::close(fds[1]);
-        char buf[32] = {};
-        const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+        // Up to the end of the line: Xvfb writes the newline apart, and ends itself should that
+        // write find the pipe closed.
+        std::string number;
+        for (char ch = 0; ::read(fds[0], &ch, 1) == 1 && ch != '\n';) number += ch;
         ::close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start";
-        setenv("DISPLAY", (":" + std::to_string(std::atoi(buf))).c_str(), 1);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
         Start("x11");
     }
 

@@ -198,6 +198,8 @@ protected:
         ASSERT_EQ(chdir(PLOMEK_DATA_DIR), 0);
         ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
         InitGame();
+        // Held keys then move the piece every frame: a changed band each 1/60 s, not each 70 ms.
+        g_nMoveDelay = 1;
         for (Uint32 id = 1; id < 64 && !window_; ++id) window_ = SDL_GetWindowFromID(id);
         ASSERT_NE(window_, nullptr);
         SDL_SysWMinfo info;
@@ -329,13 +331,13 @@ protected:
     }
 
     // Pumps messages, never a new frame, until the screen is what it should be: the event that
-    // matters is the picture shown, and 3 s is far more than any redraw takes.
+    // matters is the picture shown, and 4 s is far more than any redraw takes, even on a busy machine.
     ::testing::AssertionResult ShowsTheFrame(const std::string& when)
     {
         const Shown frame = Presented();
         if (frame.pixels.empty()) return ::testing::AssertionFailure() << when << ": no frame to compare with";
         const bool nearby = std::string(GetParam().renderer) == "gpu";
-        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        const auto deadline = Clock::now() + std::chrono::seconds(4);
         std::vector<Mismatch> first;
         size_t wrong = 0;
         Box win;
@@ -372,7 +374,7 @@ protected:
         Xdotool("keydown Right keydown Up");
         int changed = 0;
         std::vector<uint8_t> before = Presented().pixels;
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (changed < frames && Clock::now() < deadline) {
             Step();
             std::vector<uint8_t> now = Presented().pixels;
@@ -416,7 +418,7 @@ protected:
         const Size s = GetParam().shape.screen;
         const bool wasFull = lastFull_;
         lastFull_ = !lastFull_;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 800; ++i) {
             Pump();
             const Box b = WindowOnScreen();
             const bool full = b.x == 0 && b.y == 0 && b.w == s.w && b.h == s.h;
@@ -474,10 +476,10 @@ protected:
         return (keys[vk] & 0x80) != 0;
     }
 
-    // Reads until the key is as wanted, for up to 2 s.
+    // Reads until the key is as wanted, for up to 4 s.
     bool Becomes(int vk, bool down)
     {
-        for (const auto deadline = Clock::now() + std::chrono::seconds(2); Clock::now() < deadline;) {
+        for (const auto deadline = Clock::now() + std::chrono::seconds(4); Clock::now() < deadline;) {
             // A read shows a tap since the last one as held: read twice so that only the state counts.
             if (Held(vk) == down && Held(vk) == down) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

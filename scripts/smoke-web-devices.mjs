@@ -1,0 +1,375 @@
+// The page on other devices, in headless Chromium through playwright-core: phones upright and on
+// their side with touch, the picture's scale on laptop and desktop pages, offline after one visit,
+// installability, a gamepad, and a download that never comes. scripts/smoke-web serves the page.
+// Arguments: the server's address, back.bmp, and the served copy of the service worker (rewritten
+// here as a new build would). PLOMEK_WEB_TOOLS is where playwright-core is.
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { check, emptyWell, failed, launchOptions, pieceOn, readBmp, scoreOn, sleep } from './web-page.mjs';
+
+const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
+const [base, backPath, workerPath] = process.argv.slice(2);
+const game = base + '/game/index.html';
+const wellRef = emptyWell(readBmp(backPath));
+
+async function playing(page, what) {
+  try {
+    await page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null, { timeout: 30000 });
+    return true;
+  } catch (e) {
+    check(false, `${what}: no frames came; the page shows: ${await page.evaluate(() => document.body.innerText)}`);
+    return false;
+  }
+}
+
+const box = (page, selector) => page.evaluate((s) => {
+  const r = document.querySelector(s).getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height,
+           x: r.left + r.width / 2, y: r.top + r.height / 2 };
+}, selector);
+
+// Fingers on the screen through the browser's own touch input: each a point held until lifted.
+async function touch(cdp, type, points) {
+  await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: i + 1 })) });
+}
+
+async function phone(browser, width, height) {
+  const shape = width < height ? 'upright' : 'on its side';
+  const context = await browser.newContext({ viewport: { width, height }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+  const page = await context.newPage();
+  try {
+    await page.goto(game);
+    if (!await playing(page, `a phone ${shape}`)) return;
+    const cdp = await context.newCDPSession(page);
+    const buttons = await page.evaluate(() => Array.from(document.querySelectorAll('.controls button')).map((b) => {
+      const r = b.getBoundingClientRect();
+      return { key: b.dataset.key, width: r.width, height: r.height, shown: r.width > 0 && getComputedStyle(b).visibility === 'visible' };
+    }));
+    check(buttons.length >= 7 && buttons.every((b) => b.shown && b.width >= 48 && b.height >= 48),
+      `a ${width} x ${height} phone shows the controls, each at least 48 px (${buttons.map((b) => `${b.key} ${b.width}x${b.height}`).join(', ')})`);
+    const screen = await box(page, '#screen'), move = await box(page, '#move'), turn = await box(page, '#turn');
+    if (width < height) {
+      check(Math.round(screen.width) === width && move.top >= screen.bottom && turn.top >= screen.bottom,
+        `upright, the picture is as wide as the phone (${screen.width}) with the controls below it`);
+    } else {
+      check(move.right <= screen.left && turn.left >= screen.right &&
+        Math.abs((screen.left - move.right) - (turn.left - screen.right)) <= 1,
+        `on its side, the picture is in the middle and the controls at both sides (${move.right} | ${screen.left}-${screen.right} | ${turn.left})`);
+    }
+
+    // A finger held on "right" moves the piece, repeating as a held key does; first a new game, so
+    // that the piece has room.
+    const right = await box(page, '[data-key="ArrowRight"]'), left = await box(page, '[data-key="ArrowLeft"]');
+    const up = await box(page, '[data-key="ArrowUp"]'), fresh = await box(page, '[data-key="KeyR"]');
+    await touch(cdp, 'touchStart', [fresh]);
+    await sleep(50);
+    await touch(cdp, 'touchEnd', []);
+    await sleep(150);
+    const p0 = await pieceOn(page, wellRef);
+    await touch(cdp, 'touchStart', [right]);
+    await sleep(500);
+    await touch(cdp, 'touchEnd', []);
+    await sleep(150);
+    const p1 = await pieceOn(page, wellRef);
+    check(p1.x >= p0.x + 32, `${shape}: a finger held on right moves the piece more than once (${p0.x.toFixed(1)} -> ${p1.x.toFixed(1)})`);
+
+    // Two fingers at once: left and up together.
+    const s1 = await scoreOn(page);
+    await touch(cdp, 'touchStart', [left]);
+    await touch(cdp, 'touchStart', [left, up]);
+    await sleep(400);
+    await touch(cdp, 'touchEnd', []);
+    await sleep(150);
+    const p2 = await pieceOn(page, wellRef);
+    check(p2.x <= p1.x - 16 && await scoreOn(page) !== s1,
+      `${shape}: two fingers, on left and up, move the piece left and push it up together (${p1.x.toFixed(1)} -> ${p2.x.toFixed(1)})`);
+    const p3 = await pieceOn(page, wellRef);
+    await sleep(400);
+    check((await pieceOn(page, wellRef)).x === p3.x, `${shape}: lifted fingers let go`);
+
+    // Pause holds the piece where it is until it is pressed again (the piece rises every 800 ms).
+    if (width < height) {
+      const pause = await box(page, '[data-key="Pause"]');
+      const tap = async () => { await touch(cdp, 'touchStart', [pause]); await sleep(50); await touch(cdp, 'touchEnd', []); };
+      await tap();
+      await sleep(200);
+      const q0 = await pieceOn(page, wellRef);
+      await sleep(1800);
+      const q1 = await pieceOn(page, wellRef);
+      await tap();
+      await sleep(1800);
+      const q2 = await pieceOn(page, wellRef);
+      check(q1.y === q0.y && q2.y !== q1.y, `pause stops the game and a second press plays on (${q0.y.toFixed(1)} ${q1.y.toFixed(1)} ${q2.y.toFixed(1)})`);
+    }
+
+    // A swipe and a double tap neither scroll nor zoom the page, and the game keeps the player.
+    await touch(cdp, 'touchStart', [{ x: screen.x, y: screen.y }]);
+    for (let i = 1; i <= 5; i++) await touch(cdp, 'touchMove', [{ x: screen.x - 20 * i, y: screen.y - 40 * i }]);
+    await touch(cdp, 'touchEnd', []);
+    for (let i = 0; i < 2; i++) {
+      await touch(cdp, 'touchStart', [{ x: screen.x, y: screen.y }]);
+      await touch(cdp, 'touchEnd', []);
+      await sleep(60);
+    }
+    await sleep(400);
+    const view = await page.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport.scale,
+      active: document.activeElement === document.getElementById('screen'), selected: String(getSelection()) }));
+    check(view.x === 0 && view.y === 0 && view.scale === 1 && view.selected === '',
+      `${shape}: a swipe and a double tap neither scroll, zoom nor select (${JSON.stringify(view)})`);
+
+    // Turned, the page is laid out again without a reload: the same game goes on.
+    await page.evaluate(() => { window.__sameGame = true; });
+    const f0 = await page.evaluate(() => PlomekPage.frames);
+    await page.setViewportSize({ width: height, height: width });
+    await sleep(400);
+    const turned = await box(page, '#screen'), moveTurned = await box(page, '#move');
+    const still = await page.evaluate(() => window.__sameGame === true && PlomekPage.frames);
+    check(still > f0 && (width < height ? moveTurned.right <= turned.left : Math.round(turned.width) === height),
+      `${shape}, turned: the page is laid out for the new shape and the game goes on (${turned.width} x ${turned.height})`);
+  } finally {
+    await context.close();
+  }
+}
+
+// The picture's pixels as drawn on the screen: the part of a screenshot that is not the page's
+// black, and whether each game pixel there is a square of `scale` screen pixels.
+async function drawn(page, scale) {
+  const shot = (await page.screenshot()).toString('base64');
+  return page.evaluate(async ([shot, scale]) => {
+    const img = await createImageBitmap(await (await fetch('data:image/png;base64,' + shot)).blob());
+    const c = new OffscreenCanvas(img.width, img.height), g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, img.width, img.height).data;
+    let left = img.width, right = -1, top = img.height, bottom = -1;
+    for (let y = 0; y < img.height; y++) for (let x = 0; x < img.width; x++) {
+      const i = (y * img.width + x) * 4;
+      if (d[i] + d[i + 1] + d[i + 2] === 0) continue;
+      if (y < 24) continue;  // the heading's text
+      left = Math.min(left, x); right = Math.max(right, x); top = Math.min(top, y); bottom = Math.max(bottom, y);
+    }
+    // Each game pixel a whole square: the screen pixels of one square are all the game pixel's colour.
+    const game = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+    let squares = true;
+    if (scale) {
+      for (const [gx, gy] of [[10, 470], [205, 75], [320, 240], [400, 100], [630, 10]]) {
+        const want = [game[(gy * 640 + gx) * 4], game[(gy * 640 + gx) * 4 + 1], game[(gy * 640 + gx) * 4 + 2]].join();
+        for (let j = 0; j < scale; j++) for (let i = 0; i < scale; i++) {
+          const x = left + gx * scale + i, y = top + gy * scale + j, k = (y * img.width + x) * 4;
+          if ([d[k], d[k + 1], d[k + 2]].join() !== want) squares = false;
+        }
+      }
+    }
+    return { width: right - left + 1, height: bottom - top + 1, squares };
+  }, [shot, scale]);
+}
+
+async function scales(browser) {
+  for (const c of [
+    { width: 1280, height: 800, query: '', least: 1.5, whole: 0 },
+    { width: 1366, height: 768, query: '', least: 1.5, whole: 0 },
+    { width: 1920, height: 1080, query: '', least: 2, whole: 2 },
+    { width: 1280, height: 800, query: '?scale=integer', least: 1, whole: 1 },
+  ]) {
+    const page = await browser.newPage({ viewport: { width: c.width, height: c.height } });
+    try {
+      await page.goto(game + c.query);
+      if (!await playing(page, `${c.width} x ${c.height}`)) continue;
+      await sleep(200);
+      const d = await drawn(page, c.whole);
+      const scale = d.width / 640;
+      const ok = c.whole ? d.width === 640 * c.whole && d.height === 480 * c.whole && d.squares
+                         : scale >= c.least && Math.abs(d.height / 480 - scale) < 0.01;
+      check(ok, `a ${c.width} x ${c.height} page${c.query} draws the picture at ${scale.toFixed(2)}x ` +
+        `(${d.width} x ${d.height} on the screenshot${c.whole ? (d.squares ? ', whole squares' : ', NOT whole squares') : ''})`);
+    } finally {
+      await page.close();
+    }
+  }
+}
+
+// A profile of its own, not a private window: Chromium installs nothing from those.
+async function offline() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'plomek-web-'));
+  const context = await chromium.launchPersistentContext(profile, { ...launchOptions, viewport: { width: 640, height: 480 } });
+  const page = context.pages()[0] || await context.newPage();
+  try {
+    await page.goto(game);
+    if (!await playing(page, 'the first visit')) return;
+    // The service worker, through the browser's own interface: active, and keeping the page.
+    const worker = await page.evaluate(async () => {
+      const r = await Promise.race([navigator.serviceWorker.ready, new Promise((ok) => setTimeout(ok, 20000))]);
+      for (let i = 0; r && r.active && r.active.state !== 'activated' && i < 100; i++) await new Promise((ok) => setTimeout(ok, 100));
+      const names = await caches.keys();
+      const kept = names.length ? (await (await caches.open(names[0])).keys()).map((q) => q.url.replace(/^.*\//, '')) : [];
+      return { state: r && r.active ? r.active.state : 'none', names, kept };
+    });
+    check(worker.state === 'activated' && worker.names.length === 1 && /^plomek-[0-9a-f]{16}$/.test(worker.names[0]),
+      `the service worker is active with one cache named after the build (${worker.state}, ${worker.names})`);
+    const files = ['index.html', 'loader.js', 'plomek.js', 'plomek.wasm', 'plomek-data.js', 'plomek.data',
+                   'plomek.webmanifest', 'icon-192.png', 'icon-512.png', 'icon-maskable.png'];
+    check(files.every((f) => worker.kept.includes(f)), `it keeps every file of the build (${worker.kept.join(' ')})`);
+
+    // Installable: the manifest parses, its icons are there at the sizes it gives, and Chromium agrees.
+    const manifest = await page.evaluate(async () => {
+      const m = await (await fetch(document.querySelector('link[rel="manifest"]').href)).json();
+      const icons = await Promise.all(m.icons.map(async (i) => {
+        const img = new Image();
+        img.src = i.src;
+        try { await img.decode(); } catch (e) { return `${i.src}: missing`; }
+        return `${i.src} ${i.sizes} ${img.naturalWidth}x${img.naturalHeight} ${i.purpose || 'any'}`;
+      }));
+      return { m, icons };
+    });
+    const m = manifest.m;
+    check(m.name === 'plomek' && m.short_name && m.start_url && ['fullscreen', 'standalone'].includes(m.display) &&
+      m.background_color && m.theme_color && m.orientation === 'any',
+      `the manifest parses with its name, start, display, orientation and colours (${m.display})`);
+    const sized = manifest.icons.filter((i) => { const f = i.split(' '); return f[1] === f[2]; });
+    check(sized.length === manifest.icons.length && ['192x192', '512x512'].every((s) => manifest.icons.some((i) => i.includes(` ${s} `))) &&
+      manifest.icons.some((i) => i.endsWith('maskable')),
+      `its icons exist at their sizes, a maskable one among them (${manifest.icons.join('; ')})`);
+    const cdp = await context.newCDPSession(page);
+    try {
+      const errors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors.map((e) => e.errorId);
+      check(errors.length === 0, `Chromium finds the page installable${errors.length ? ': ' + errors.join(', ') : ''}`);
+    } catch (e) {
+      console.log(`smoke-web: (Chromium cannot say whether the page is installable here: ${e.message})`);
+    }
+
+    // A new build on the server: its service worker takes over with a cache of its own, and the old
+    // one goes.
+    const next = 'plomek-0123456789abcdef';
+    fs.writeFileSync(workerPath, fs.readFileSync(workerPath, 'utf8').replace(/plomek-[0-9a-f]{16}/, next));
+    const renewed = await page.evaluate(async (next) => {
+      await (await navigator.serviceWorker.getRegistration()).update();
+      for (let i = 0; i < 100; i++) {
+        const names = await caches.keys();
+        if (names.length === 1 && names[0] === next) break;
+        await new Promise((ok) => setTimeout(ok, 100));
+      }
+      const names = await caches.keys();
+      return { names, kept: names.length ? (await (await caches.open(names[0])).keys()).length : 0 };
+    }, next);
+    check(renewed.names.join() === next && renewed.kept === files.length,
+      `a new build's service worker replaces the old cache with its own (${renewed.names}, ${renewed.kept} files)`);
+
+    // No network: the page comes from the service worker, and the game starts and plays.
+    await context.setOffline(true);
+    await page.reload();
+    if (!await playing(page, 'offline')) return;
+    const before = await pieceOn(page, wellRef);
+    await page.keyboard.down('ArrowRight');
+    await sleep(300);
+    await page.keyboard.up('ArrowRight');
+    await sleep(100);
+    const after = await pieceOn(page, wellRef);
+    const reached = await page.evaluate(() => fetch('plomek.data', { cache: 'no-store' }).then(() => 'cache', () => 'nothing'));
+    check(after.x >= before.x + 16 && reached === 'cache',
+      `offline, reloaded, the game starts and plays (${before.x.toFixed(1)} -> ${after.x.toFixed(1)})`);
+  } finally {
+    await context.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+// A pad as the page sees it through navigator.getGamepads, held by the check.
+async function gamepad(browser) {
+  const context = await browser.newContext({ viewport: { width: 640, height: 480 } });
+  await context.addInitScript(() => {
+    const pad = () => ({ id: 'check pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+                         buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) });
+    window.__pads = [null, null, null, null];
+    window.__plug = () => { window.__pads[0] = pad(); };
+    window.__press = (i, down) => { window.__pads[0].buttons[i] = { pressed: down, value: down ? 1 : 0 }; };
+    window.__stick = (x, y) => { window.__pads[0].axes = [x, y, 0, 0]; };
+    navigator.getGamepads = () => window.__pads.slice();
+  });
+  const page = await context.newPage();
+  try {
+    await page.goto(game);
+    if (!await playing(page, 'with a pad')) return;
+    await page.evaluate(() => window.__plug());  // plugged in while the game runs
+    await sleep(100);
+    const p0 = await pieceOn(page, wellRef);
+    await page.evaluate(() => window.__press(15, true));  // the d-pad's right
+    await sleep(400);
+    await page.evaluate(() => window.__press(15, false));
+    await sleep(150);
+    const p1 = await pieceOn(page, wellRef);
+    check(p1.x >= p0.x + 16, `a pad's d-pad right moves the piece (${p0.x.toFixed(1)} -> ${p1.x.toFixed(1)})`);
+    await page.evaluate(() => window.__stick(-0.3, 0));  // inside the dead zone
+    await sleep(300);
+    const p2 = await pieceOn(page, wellRef);
+    await page.evaluate(() => window.__stick(-1, 0));
+    await sleep(400);
+    const p3 = await pieceOn(page, wellRef);
+    check(p2.x === p1.x && p3.x <= p2.x - 16,
+      `its stick moves it past the dead zone, not inside it (${p1.x.toFixed(1)} -> ${p2.x.toFixed(1)} -> ${p3.x.toFixed(1)})`);
+    // Unplugged while the stick is held: the key goes.
+    await page.evaluate(() => { window.__pads[0] = null; });
+    await sleep(200);
+    const p4 = await pieceOn(page, wellRef);
+    await sleep(400);
+    check((await pieceOn(page, wellRef)).x === p4.x, 'a pad unplugged while held lets go');
+  } finally {
+    await context.close();
+  }
+}
+
+// plomek.data asked for and never answered: within the time set, the page says so and offers to try again.
+async function stalled(browser) {
+  const context = await browser.newContext({ viewport: { width: 640, height: 480 }, serviceWorkers: 'block' });
+  await context.route('**/plomek.data', () => { /* never answered */ });
+  const page = await context.newPage();
+  try {
+    const t0 = Date.now();
+    await page.goto(game + '?timeout=3', { waitUntil: 'commit' });
+    let said = '';
+    try {
+      await page.waitForFunction(() => /could not load/.test(document.getElementById('note').textContent), null, { timeout: 8000 });
+      said = await page.locator('#note').textContent();
+    } catch (e) { said = '(nothing after 8 s)'; }
+    const seconds = (Date.now() - t0) / 1000;
+    check(/plomek\.data/.test(said) && !/plomek\.wasm/.test(said) && seconds < 6 && await page.locator('#note button').isVisible(),
+      `a plomek.data that never comes is named within the time set, 3 s, with Try again (${seconds.toFixed(1)} s: "${said}")`);
+  } finally {
+    await context.close();
+  }
+}
+
+// The page turns the game's Shift-JIS texts into the page's with the browser's own decoder: it must
+// read them as the desktop's converter does, bad bytes included.
+async function texts(browser) {
+  const page = await browser.newPage();
+  try {
+    const cases = [
+      [[0x83, 0x76, 0x83, 0x8D, 0x83, 0x81, 0x83, 0x4E], 'プロメク'], [[0xB1, 0xDD], 'ｱﾝ'],
+      [[0x61, 0x83], 'a\uFFFD'], [[0x83, 0x20, 0x7A], '\uFFFD z'], [[0xFF, 0x83, 0x76], '\uFFFDプ'], [[], ''],
+    ];
+    const got = await page.evaluate((cases) => cases.map(([bytes]) =>
+      new TextDecoder('shift_jis').decode(new Uint8Array(bytes))), cases);
+    const wrong = cases.map(([bytes, want], i) => (got[i] === want ? '' : `${bytes}: ${got[i]}`)).filter(Boolean);
+    check(wrong.length === 0, 'the browser reads Shift-JIS as the desktop does, bad bytes included' +
+      (wrong.length ? ` (${wrong.join('; ')})` : ''));
+  } finally {
+    await page.close();
+  }
+}
+
+(async () => {
+  const browser = await chromium.launch(launchOptions);
+  try {
+    await phone(browser, 390, 844);
+    await phone(browser, 844, 390);
+    await scales(browser);
+    await offline();
+    await gamepad(browser);
+    await stalled(browser);
+    await texts(browser);
+  } finally {
+    await browser.close();
+  }
+  process.exit(failed() ? 1 : 0);
+})().catch((e) => { console.error('smoke-web:', e); process.exit(1); });
