@@ -14,7 +14,7 @@ namespace {
 
 struct Display {
     LPDIRECTDRAW4 dd = nullptr;
-    LPDIRECTDRAWSURFACE4 front = nullptr, back = nullptr, picture = nullptr, block = nullptr;
+    LPDIRECTDRAWSURFACE4 front = nullptr, back = nullptr, picture = nullptr, other = nullptr, block = nullptr;
 
     Display()
     {
@@ -23,7 +23,15 @@ struct Display {
         dd = harness::NewDirectDraw4();
         harness::TakeDisplay(dd, "bench", &front, &back);
         picture = Offscreen(640, 480);
+        other = Offscreen(640, 480);
         block = Offscreen(16, 16);
+        // Two pictures whose every row differs, so that a copy between them is a copy indeed.
+        DDSURFACEDESC2 d = {};
+        d.dwSize = sizeof(d);
+        if (other->Lock(NULL, &d, DDLOCK_WAIT, NULL) == DD_OK) {
+            for (int y = 0; y < 480; ++y) static_cast<uint8_t*>(d.lpSurface)[y * d.lPitch] = 1;
+            other->Unlock(NULL);
+        }
     }
     ~Display()
     {
@@ -40,7 +48,24 @@ struct Display {
     }
 };
 
+// Every row copied: the pictures alternate.
 void BM_BltFullScreen(benchmark::State& state)
+{
+    Display display;
+    RECT screen = {0, 0, 640, 480};
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof(fx);
+    bool odd = false;
+    for (auto _ : state) {
+        HRESULT hr = display.back->Blt(&screen, (odd = !odd) ? display.picture : display.other, &screen, DDBLT_WAIT, &fx);
+        benchmark::DoNotOptimize(hr);
+    }
+    state.SetBytesProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_BltFullScreen);
+
+// The game's case in most frames: the buffer holds the picture already, and no row is copied.
+void BM_BltFullScreenSame(benchmark::State& state)
 {
     Display display;
     RECT screen = {0, 0, 640, 480};
@@ -50,9 +75,8 @@ void BM_BltFullScreen(benchmark::State& state)
         HRESULT hr = display.back->Blt(&screen, display.picture, &screen, DDBLT_WAIT, &fx);
         benchmark::DoNotOptimize(hr);
     }
-    state.SetBytesProcessed(state.iterations() * 640 * 480);
 }
-BENCHMARK(BM_BltFullScreen);
+BENCHMARK(BM_BltFullScreenSame);
 
 void BM_BltBlock(benchmark::State& state)
 {

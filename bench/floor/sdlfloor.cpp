@@ -1,5 +1,6 @@
-// The idle floor: an SDL window like plomek's (full screen on the desktop, or PLOMEK_WINDOWED=1 a
-// window of the largest whole multiple of 640 x 480 that fits), one black frame through the
+// The idle floor: an SDL window like plomek's on a bare X server (a borderless window over the
+// whole desktop, or PLOMEK_WINDOWED=1 a window of the largest whole multiple of 640 x 480 that
+// fits; with no window manager to answer, a full-screen request would only wait), one black frame through the
 // window's own surface, then 60 passes a second of taking SDL's events and sleeping to the next
 // deadline. Nothing is drawn after the first frame. With PLOMEK_T0_NS (ns since 1970 at start)
 // it prints the first frame and the frame count in plomek's words, so that scripts read both alike.
@@ -27,7 +28,7 @@ SDL_Window* OpenWindow()
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop = {0, 640, 480, 60, nullptr};
     if (!Windowed())
         return SDL_CreateWindow("floor", 0, 0, desktop.w, desktop.h,
-                                SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Rect usable{0, 0, desktop.w, desktop.h};
     SDL_GetDisplayUsableBounds(0, &usable);
     int scale = 1;

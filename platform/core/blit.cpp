@@ -27,27 +27,23 @@ HRESULT CopyRect(Surface& dst, const Box& dstBox, const Box& clip, const Surface
         const int64_t sy = srcBox.top + (clip.top - dstBox.top);
         const size_t rowBytes = static_cast<size_t>(cols * bpp);
         const bool same = &dst == &src;
-        // Whole rows copied as they are keep their tags; a part written over a row mixes in where.
+        // Within one surface, rows go bottom-up when the copy moves down, so none is read after it was written.
+        const bool upward = same && clip.top > sy;
+        // Whole rows copied as they are keep their tags, and a row that holds what it is given
+        // already (one tag, the same bytes) is left as it is: the game copies its whole cached
+        // board every frame, of which most rows are what the buffer holds. A part written over a
+        // row mixes in where.
         const bool coversRow = clip.left == 0 && cols == dst.width_;
         const bool wholeRows = coversRow && sx == 0 && src.width_ == dst.width_;
         const std::array<int64_t, 4> how{1, clip.left, cols, sx};
-        auto tag = [&](int64_t r) {
-            RowTag& t = dst.tags_[static_cast<size_t>(clip.top + r)];
-            const RowTag from = src.tags_[static_cast<size_t>(sy + r)];
-            t = wholeRows ? from : DerivedTag(coversRow ? 0 : t, from, how);
-        };
-        if (!same && dst.pitch_ == src.pitch_ && clip.left == 0 && sx == 0 && rowBytes == size_t(dst.pitch_)) {
-            std::memcpy(dbase + clip.top * dst.pitch_, sbase + sy * src.pitch_, rowBytes * static_cast<size_t>(rows));
-            for (int64_t r = 0; r < rows; ++r) tag(r);
-            return DD_OK;
-        }
-        // Within one surface, rows go bottom-up when the copy moves down, so none is read after it was written.
-        const bool upward = same && clip.top > sy;
         for (int64_t i = 0; i < rows; ++i) {
             const int64_t r = upward ? rows - 1 - i : i;
+            RowTag& t = dst.tags_[static_cast<size_t>(clip.top + r)];
+            const RowTag from = src.tags_[static_cast<size_t>(sy + r)];
+            if (wholeRows && t == from) continue;
             std::memmove(dbase + (clip.top + r) * dst.pitch_ + clip.left * bpp,
                          sbase + (sy + r) * src.pitch_ + sx * bpp, rowBytes);
-            tag(r);
+            t = wholeRows ? from : DerivedTag(coversRow ? 0 : t, from, how);
         }
         return DD_OK;
     }

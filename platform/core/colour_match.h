@@ -72,14 +72,16 @@ public:
     }
 
 private:
-    static constexpr int kCacheBits = 18;
+    // 16384 colours: a cache of 80 kB, so the few hundred colours a game matches touch few pages;
+    // a larger one spreads them over a page each.
+    static constexpr int kCacheBits = 14;
     static constexpr uint32_t kGenerations = 256;  // generation 0 never matches
     static constexpr int kBoxShift = 4;
     static constexpr int kBoxes = 1 << (3 * (8 - kBoxShift));
 
     static int Channel(uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
 
-    // Some 2.3 MiB, all zero at first (generation 0: nothing cached). Taken from the system as
+    // Some 1.1 MiB, all zero at first (generation 0: nothing cached). Taken from the system as
     // zeroed pages, so only the parts a program matches with ever cost it memory.
     struct Tables {
         std::array<uint32_t, 1u << kCacheBits> keys;

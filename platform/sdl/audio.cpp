@@ -61,13 +61,16 @@ struct Audio {
     std::atomic<int> state{kIdle};
     std::string      why;  // written before state becomes kFailed
     std::thread      opener;
-    SDL_AudioDeviceID device = 0;
+    SDL_AudioDeviceID device = 0;  // with SDL's sound started, for as long as it is open
 
     // The opening waited for and the device closed: no callback reads a slot after this.
     void Close()
     {
         if (opener.joinable()) opener.join();
-        if (device != 0) SDL_CloseAudioDevice(device);
+        if (device != 0) {
+            SDL_CloseAudioDevice(device);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
         device = 0;
         if (state.load() == kOpen) state.store(kIdle);
     }

@@ -61,6 +61,7 @@ bool EnsureVideo(std::string& whyNot)
         return false;
     }
     sdl::WatchSignals();
+    sdl::SkipComposeTable();
     // Left to itself SDL falls back on a driver that shows nothing, and a player would face a game
     // running where nobody can see it; only SDL_VIDEODRIVER gets one.
     const bool chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;

@@ -125,6 +125,12 @@ bool HasWindowManager()
 #endif
 }
 
+void SkipComposeTable()
+{
+    // Read for this process only, in place of the locale's table and ~/.XCompose alike.
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+}
+
 bool DisplayHasInput(SDL_Window* window)
 {
 #ifdef PLOMEK_HAVE_X11

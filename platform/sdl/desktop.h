@@ -27,6 +27,11 @@ bool EnvIs(const char* name, const char* value);
 // window over the whole desktop is what full screen would look like anyway.
 bool HasWindowManager();
 
+// Before SDL starts. The game takes no text input, yet SDL opens an X input method, which reads
+// the locale's compose table (thousands of lines, some 15 ms of start-up and half a megabyte kept):
+// it is handed an empty one instead.
+void SkipComposeTable();
+
 // Whether the X display of `window` has something for SDL to read: events Xlib has taken in
 // already, or bytes waiting on its connection. One poll(), no more; true where the window is not
 // on X11, as there only SDL can tell.
