@@ -182,7 +182,7 @@ void OpenDevice()
     want.freq = 22050;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;  // about 23 ms a callback
+    want.samples = 512;  // about 23 ms a callback: sounds start at most that late
     want.callback = Mix;
     a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (a.device == 0) return fail("no sound device: ");
