@@ -200,9 +200,12 @@ var PlomekPage = (function () {
       data.data[p * 4 + 3] = v >>> 24;
     }
     g.putImageData(data, 0, 0);
-    var link = document.querySelector('link[rel="icon"]') || document.head.appendChild(document.createElement('link'));
-    link.rel = 'icon';
-    link.href = c.toDataURL('image/png');
+    // Made into a PNG once the game has shown its first frame: the tab's icon can wait, the game not.
+    setTimeout(function () {
+      var link = document.querySelector('link[rel="icon"]') || document.head.appendChild(document.createElement('link'));
+      link.rel = 'icon';
+      link.href = c.toDataURL('image/png');
+    }, 0);
   };
 
   page.cursor = function (show) {
