@@ -160,14 +160,8 @@ void QuietAlsa()
     dlclose(alsa);
 }
 
-void OpenDevice()
+void TryDevice()
 {
-    // Signals are the main thread's: it ends the game on them, and a signal taken here (or by the
-    // threads the sound libraries start from here) would leave it asleep.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
-
     Audio& a = g_audio;
     // Without a device SDL's sound is given up at once: its driver would otherwise go on watching
     // for devices (ALSA's looks for cards every second), for the rest of the run.
@@ -182,7 +176,7 @@ void OpenDevice()
     want.freq = 22050;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;  // about 23 ms a callback
+    want.samples = 512;  // about 23 ms a callback: sounds start at most that late
     want.callback = Mix;
     a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (a.device == 0) return fail("no sound device: ");
@@ -190,6 +184,18 @@ void OpenDevice()
     a.fadeFrames = std::max(1, have.freq * kFadeMs / 1000);
     SDL_PauseAudioDevice(a.device, 0);
     a.state.store(kOpen, std::memory_order_release);
+}
+
+void OpenDevice()
+{
+    // Signals are the main thread's: it ends the game on them, and a signal taken here (or by the
+    // threads the sound libraries start from here) would leave it asleep.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    TryDevice();
+    // SDL keeps its error text per thread and frees it only for threads it made itself.
+    SDL_TLSCleanup();
 }
 
 }  // namespace
