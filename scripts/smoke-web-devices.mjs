@@ -337,6 +337,21 @@ async function stalled(browser) {
   } finally {
     await context.close();
   }
+  // A program the server does not have is named at once.
+  const missing = await browser.newContext({ viewport: { width: 640, height: 480 }, serviceWorkers: 'block' });
+  await missing.route('**/plomek.js', (route) => route.fulfill({ status: 404, body: 'not here' }));
+  const gone = await missing.newPage();
+  try {
+    await gone.goto(game);
+    let said = '';
+    try {
+      await gone.waitForFunction(() => /could not load/.test(document.getElementById('note').textContent), null, { timeout: 5000 });
+      said = await gone.locator('#note').textContent();
+    } catch (e) { said = '(nothing after 5 s)'; }
+    check(/plomek\.js/.test(said), `a plomek.js that is not there is named ("${said}")`);
+  } finally {
+    await missing.close();
+  }
 }
 
 // The page turns the game's Shift-JIS texts into the page's with the browser's own decoder: it must
