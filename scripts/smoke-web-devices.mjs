@@ -281,7 +281,8 @@ async function gamepad(browser) {
     const pad = () => ({ id: 'check pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
                          buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) });
     window.__pads = [null, null, null, null];
-    window.__plug = () => { window.__pads[0] = pad(); };
+    // As a browser does, the pad is announced once it is used.
+    window.__plug = () => { window.__pads[0] = pad(); window.dispatchEvent(new Event('gamepadconnected')); };
     window.__press = (i, down) => { window.__pads[0].buttons[i] = { pressed: down, value: down ? 1 : 0 }; };
     window.__stick = (x, y) => { window.__pads[0].axes = [x, y, 0, 0]; };
     navigator.getGamepads = () => window.__pads.slice();

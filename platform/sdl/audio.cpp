@@ -165,10 +165,10 @@ void TryDevice()
     Audio& a = g_audio;
     // Without a device SDL's sound is given up at once: its driver would otherwise go on watching
     // for devices (ALSA's looks for cards every second), for the rest of the run.
-    auto fail = [&a](const char* what) {
-        a.why = std::string(what) + SDL_GetError();
+    auto fail = [](const char* what) {
+        g_audio.why = std::string(what) + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        a.state.store(kFailed, std::memory_order_release);
+        g_audio.state.store(kFailed, std::memory_order_release);
     };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("SDL has no sound driver: ");
     QuietAlsa();
