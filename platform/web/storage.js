@@ -23,7 +23,8 @@ var PlomekStorage = (function () {
     });
   }
 
-  Module['preRun'] = [].concat(Module['preRun'] || [], function () {
+  // Read in while the program and the pictures are still on their way, not after them.
+  Module['preInit'] = [].concat(Module['preInit'] || [], function () {
     // The game finds its folders where the XDG rules put them.
     ENV['XDG_DATA_HOME'] = root + '/data';
     ENV['XDG_CONFIG_HOME'] = root + '/config';
