@@ -41,13 +41,19 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     check(moved.state === 'running', `the first key started the audio (state ${moved.state})`);
     check(moved.started >= 1, `the moves were heard (${moved.started} sounds started)`);
 
-    // A turn is one more sound.
+    // A turn is one more sound; first a step back from the wall the moves may have reached, where a
+    // turn may not fit.
+    await page.keyboard.down('ArrowLeft');
+    await sleep(150);
+    await page.keyboard.up('ArrowLeft');
+    await sleep(100);
+    const stepped = await audio();
     await page.keyboard.down('Space');
     await sleep(200);
     await page.keyboard.up('Space');
-    await page.waitForFunction((n) => PlomekAudio.started > n, moved.started, { timeout: 5000 }).catch(() => {});
+    await page.waitForFunction((n) => PlomekAudio.started > n, stepped.started, { timeout: 5000 }).catch(() => {});
     const turned = await audio();
-    check(turned.started > moved.started, `the turn was heard too (${turned.started} sounds in all)`);
+    check(turned.started > stepped.started, `the turn was heard too (${turned.started} sounds in all)`);
   } finally {
     await browser.close();
   }

@@ -281,7 +281,8 @@ async function gamepad(browser) {
     const pad = () => ({ id: 'check pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
                          buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) });
     window.__pads = [null, null, null, null];
-    window.__plug = () => { window.__pads[0] = pad(); };
+    // As a browser does, the pad is announced once it is used.
+    window.__plug = () => { window.__pads[0] = pad(); window.dispatchEvent(new Event('gamepadconnected')); };
     window.__press = (i, down) => { window.__pads[0].buttons[i] = { pressed: down, value: down ? 1 : 0 }; };
     window.__stick = (x, y) => { window.__pads[0].axes = [x, y, 0, 0]; };
     navigator.getGamepads = () => window.__pads.slice();
@@ -336,6 +337,21 @@ async function stalled(browser) {
       `a plomek.data that never comes is named within the time set, 3 s, with Try again (${seconds.toFixed(1)} s: "${said}")`);
   } finally {
     await context.close();
+  }
+  // A program the server does not have is named at once.
+  const missing = await browser.newContext({ viewport: { width: 640, height: 480 }, serviceWorkers: 'block' });
+  await missing.route('**/plomek.js', (route) => route.fulfill({ status: 404, body: 'not here' }));
+  const gone = await missing.newPage();
+  try {
+    await gone.goto(game);
+    let said = '';
+    try {
+      await gone.waitForFunction(() => /could not load/.test(document.getElementById('note').textContent), null, { timeout: 5000 });
+      said = await gone.locator('#note').textContent();
+    } catch (e) { said = '(nothing after 5 s)'; }
+    check(/plomek\.js/.test(said), `a plomek.js that is not there is named ("${said}")`);
+  } finally {
+    await missing.close();
   }
 }
 

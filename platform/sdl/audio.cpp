@@ -61,13 +61,16 @@ struct Audio {
     std::atomic<int> state{kIdle};
     std::string      why;  // written before state becomes kFailed
     std::thread      opener;
-    SDL_AudioDeviceID device = 0;
+    SDL_AudioDeviceID device = 0;  // with SDL's sound started, for as long as it is open
 
     // The opening waited for and the device closed: no callback reads a slot after this.
     void Close()
     {
         if (opener.joinable()) opener.join();
-        if (device != 0) SDL_CloseAudioDevice(device);
+        if (device != 0) {
+            SDL_CloseAudioDevice(device);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
         device = 0;
         if (state.load() == kOpen) state.store(kIdle);
     }
@@ -157,21 +160,15 @@ void QuietAlsa()
     dlclose(alsa);
 }
 
-void OpenDevice()
+void TryDevice()
 {
-    // Signals are the main thread's: it ends the game on them, and a signal taken here (or by the
-    // threads the sound libraries start from here) would leave it asleep.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
-
     Audio& a = g_audio;
     // Without a device SDL's sound is given up at once: its driver would otherwise go on watching
     // for devices (ALSA's looks for cards every second), for the rest of the run.
-    auto fail = [&a](const char* what) {
-        a.why = std::string(what) + SDL_GetError();
+    auto fail = [](const char* what) {
+        g_audio.why = std::string(what) + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        a.state.store(kFailed, std::memory_order_release);
+        g_audio.state.store(kFailed, std::memory_order_release);
     };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("SDL has no sound driver: ");
     QuietAlsa();
@@ -179,7 +176,7 @@ void OpenDevice()
     want.freq = 22050;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;  // about 23 ms a callback
+    want.samples = 512;  // about 23 ms a callback: sounds start at most that late
     want.callback = Mix;
     a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (a.device == 0) return fail("no sound device: ");
@@ -187,6 +184,18 @@ void OpenDevice()
     a.fadeFrames = std::max(1, have.freq * kFadeMs / 1000);
     SDL_PauseAudioDevice(a.device, 0);
     a.state.store(kOpen, std::memory_order_release);
+}
+
+void OpenDevice()
+{
+    // Signals are the main thread's: it ends the game on them, and a signal taken here (or by the
+    // threads the sound libraries start from here) would leave it asleep.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    TryDevice();
+    // SDL keeps its error text per thread and frees it only for threads it made itself.
+    SDL_TLSCleanup();
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ EM_JS(void, plomek_page_woken, (int frameToo), { PlomekPage.woken(frameToo !== 0
 EM_JS(void, plomek_page_toggle_fullscreen, (), { PlomekPage.toggleFullscreen(); });
 EM_JS(void, plomek_page_key_heard, (int vk, int down), { PlomekPage.keyHeard(vk, down !== 0); });
 EM_ASYNC_JS(void, plomek_page_wait, (), { await PlomekPage.waitEvent(); });
-EM_JS(void, plomek_page_pads, (int32_t* state, int count), { PlomekPage.pads(state, count); });
+EM_JS(int, plomek_page_pads, (int32_t* state, int count), { return PlomekPage.pads(state, count) ? 1 : 0; });
 EM_ASYNC_JS(void, plomek_page_message, (const char* text, int textLength, const char* caption, int captionLength), {
     await PlomekPage.message(UTF8ToString(text, textLength), UTF8ToString(caption, captionLength));
 });
@@ -113,7 +113,7 @@ void KeyChanged(int vk, bool down)
 void PollPads()
 {
     static_assert(sizeof(PadState) == 4 * sizeof(int32_t));
-    plomek_page_pads(&g_input.padState[0].connected, kPads);
+    if (!plomek_page_pads(&g_input.padState[0].connected, kPads)) return;
     for (size_t i = 0; i < kPads; ++i) {
         const PadState& s = g_input.padState[i];
         pads::Pad& pad = g_input.pads[i];

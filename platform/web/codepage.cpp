@@ -10,7 +10,8 @@
 // clang-format off
 // Writes at most size bytes and returns how many; bytes that are not Shift-JIS become U+FFFD.
 EM_JS(int, plomek_page_utf8, (const char* ansi, int length, char* out, int size), {
-    var text = new TextDecoder('shift_jis').decode(HEAPU8.subarray(ansi, ansi + length));
+    var decoder = Module['shiftJis'] || (Module['shiftJis'] = new TextDecoder('shift_jis'));
+    var text = decoder.decode(HEAPU8.subarray(ansi, ansi + length));
     return stringToUTF8(text, out, size + 1);
 });
 // clang-format on

@@ -9,7 +9,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   var FILES = ['plomek-data.js', 'plomek.js', 'plomek.data', 'plomek.wasm'];
   var started = false, failed = false;
 
-  // 20 s in all, or 10 s in which nothing more arrived; ?timeout=<seconds> sets the whole (for checks).
+  // 10 s in which nothing more arrived, or 20 s in all unless bytes are still coming in (a slow line
+  // is not a stalled one); ?timeout=<seconds> sets the whole (for checks).
   var whole = 20, still = 10;
   var asked = Number(new URLSearchParams(location.search).get('timeout'));
   if (asked >= 1 && asked <= 600) { whole = asked; still = Math.min(still, asked); }
@@ -44,7 +45,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     if (started || failed) return;
     var now = performance.now(), a = arrived(), seen = a.missing.join() + ' ' + a.bytes;
     if (seen !== last) { last = seen; lastChange = now; }
-    if (now - begun >= whole * 1000 || now - lastChange >= still * 1000) {
+    if (now - lastChange >= still * 1000 || (now - begun >= whole * 1000 && now - lastChange >= 1000)) {
       var what = a.missing.length ? a.missing.join(' and ') : 'the game';
       fail('plomek could not load ' + what + ': the server did not send it in time.');
       return;
@@ -58,7 +59,9 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // A package or program that cannot be fetched leaves the page saying why, not loading forever.
   addEventListener('error', function (e) {
     var note = document.getElementById('note');
-    if (note && /^Loading/.test(note.textContent)) fail('plomek could not load: ' + (e.message || 'a file is missing.'));
+    var file = e.target && e.target !== window && (e.target.src || e.target.href);
+    if (note && /^Loading/.test(note.textContent))
+      fail('plomek could not load' + (file ? ' ' + file.replace(/^.*\//, '') : '') + ': ' + (e.message || 'the server did not send it.'));
   }, true);
 
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {

@@ -123,8 +123,14 @@ var PlomekPage = (function () {
   function axis(v) {
     return Math.max(-32768, Math.min(32767, Math.round((+v || 0) * 32767)));
   }
-  // Once a frame: each pad's state into count entries of four words at state.
+  // Browsers show no pad to the page before it is used, and say so when it is: until then there is
+  // nothing to read.
+  var padsShown = false;
+  window.addEventListener('gamepadconnected', function () { padsShown = true; });
+  // Once a frame: each pad's state into count entries of four words at state; false while no pad
+  // has been shown.
   page.pads = function (state, count) {
+    if (!padsShown) return false;
     var list = navigator.getGamepads ? navigator.getGamepads() || [] : [];
     var at = state >> 2;
     for (var i = 0; i < count; i++, at += 4) {
@@ -141,6 +147,7 @@ var PlomekPage = (function () {
       HEAP32[at + 2] = on && p.axes ? axis(p.axes[0]) : 0;
       HEAP32[at + 3] = on && p.axes ? axis(p.axes[1]) : 0;
     }
+    return true;
   };
 
   function onFrame() {
@@ -200,9 +207,12 @@ var PlomekPage = (function () {
       data.data[p * 4 + 3] = v >>> 24;
     }
     g.putImageData(data, 0, 0);
-    var link = document.querySelector('link[rel="icon"]') || document.head.appendChild(document.createElement('link'));
-    link.rel = 'icon';
-    link.href = c.toDataURL('image/png');
+    // Made into a PNG once the game has shown its first frame: the tab's icon can wait, the game not.
+    setTimeout(function () {
+      var link = document.querySelector('link[rel="icon"]') || document.head.appendChild(document.createElement('link'));
+      link.rel = 'icon';
+      link.href = c.toDataURL('image/png');
+    }, 0);
   };
 
   page.cursor = function (show) {

@@ -24,18 +24,6 @@ using namespace harness;
 
 namespace {
 
-// Keys go down or up as the user's would, and reach the keyboard state through the queue.
-void Keys(std::initializer_list<int> vks, bool down)
-{
-    headless::Script s;
-    s.Limits(UINT64_MAX, UINT64_MAX);
-    s.AtMs(0);
-    for (int vk : vks)
-        down ? s.Hold(vk) : s.Release(vk);
-    headless::SetScript(s);
-    PumpMessages();
-}
-
 void Hold(std::initializer_list<int> vks) { Keys(vks, true); }
 void Release(std::initializer_list<int> vks) { Keys(vks, false); }
 

@@ -30,17 +30,6 @@ using namespace harness;
 
 namespace {
 
-void Keys(std::initializer_list<int> vks, bool down)
-{
-    headless::Script s;
-    s.Limits(UINT64_MAX, UINT64_MAX);
-    s.AtMs(0);
-    for (int vk : vks)
-        down ? s.Hold(vk) : s.Release(vk);
-    headless::SetScript(s);
-    PumpMessages();
-}
-
 // One pass of the main loop at tick t.
 void FrameAt(DWORD t)
 {

@@ -276,18 +276,21 @@ protected:
         const Placement p = Place(win.w, win.h);
         const int left = win.x + p.box.x, top = win.y + p.box.y;
         auto source = [&](int offset, int size, int full) { return p.scale ? offset / p.scale : offset * full / size; };
+        // The source column of each screen column, -1 outside the picture: worked out once, not per pixel.
+        columns_.assign(size_t(s.w), -1);
+        for (int x = std::max(left, 0); x < std::min(left + p.box.w, s.w); ++x) columns_[size_t(x)] = source(x - left, p.box.w, kW);
         size_t wrong = 0;
         for (int y = 0; y < s.h; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(grab_->data + size_t(y) * grab_->bytes_per_line);
             const int py = y - top;
             const bool inY = py >= 0 && py < p.box.h;
+            const uint8_t* in = inY ? frame.pixels.data() + size_t(source(py, p.box.h, kH)) * kW : nullptr;
             for (int x = 0; x < s.w; ++x) {
                 const uint32_t got = row[x] & 0xFFFFFF;
-                const int px = x - left;
-                const bool in = inY && px >= 0 && px < p.box.w;
-                const int fx = in ? source(px, p.box.w, kW) : 0, fy = in ? source(py, p.box.h, kH) : 0;
-                const uint32_t want = in ? frame.colours[frame.pixels[size_t(fy) * kW + fx]] : 0;
+                const int fx = columns_[size_t(x)];
+                const uint32_t want = in && fx >= 0 ? frame.colours[in[fx]] : 0;
                 if (got == want) continue;
+                const int px = x - left;
                 if (nearby && !p.scale) {
                     bool near = false;
                     const bool edge = px <= 0 || py <= 0 || px >= p.box.w - 1 || py >= p.box.h - 1;
@@ -434,6 +437,7 @@ protected:
     bool lastFull_ = false;
     XImage* grab_ = nullptr;
     XShmSegmentInfo shm_{};
+    std::vector<int> columns_;
     bool attached_ = false;
 };
 

@@ -160,6 +160,17 @@ void PumpMessages()
     }
 }
 
+void Keys(std::initializer_list<int> vks, bool down)
+{
+    headless::Script s;
+    s.Limits(UINT64_MAX, UINT64_MAX);
+    s.AtMs(0);
+    for (int vk : vks)
+        down ? s.Hold(vk) : s.Release(vk);
+    headless::SetScript(s);
+    PumpMessages();
+}
+
 TestPictures::~TestPictures()
 {
     std::error_code ignored;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace harness {
@@ -59,6 +60,10 @@ int PlayScript(headless::Script script);
 
 // Takes and dispatches every waiting message, as the main loop would before a frame.
 void PumpMessages();
+
+// Keys go down or up as the user's would, and reach the keyboard state through the queue (the
+// script is replaced by one that does just that, and the messages are pumped).
+void Keys(std::initializer_list<int> vks, bool down);
 
 // The caption and title as the game passes them: "プロメク" in the Shift-JIS code page.
 inline constexpr const char* kTitleUtf8 = "プロメク";

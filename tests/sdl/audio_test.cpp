@@ -1,0 +1,145 @@
+// The SDL backend's sound on SDL's disk driver, which writes what it plays to a file at a sound
+// card's pace: a sound is heard whole, one that takes another's place fades it out without a
+// click, a stop leaves silence, and a driver that is not there is reported once it is known.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/backend.h"
+#include "sdl/audio.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A 16-bit mono tone, already faded in and out, as the game's own effects are.
+std::vector<uint8_t> Tone(double hertz, double seconds, int rate, double level)
+{
+    const int frames = static_cast<int>(seconds * rate);
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < frames; ++i) {
+        const double edge = std::min({1.0, i / (0.005 * rate), (frames - 1 - i) / (0.005 * rate)});
+        const auto s = static_cast<int16_t>(std::lround(level * 32767 * edge * std::sin(2 * M_PI * hertz * i / rate)));
+        bytes.push_back(static_cast<uint8_t>(s & 0xFF));
+        bytes.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+plat::backend::Pcm Mono16(const std::vector<uint8_t>& bytes, int rate)
+{
+    return {bytes, rate, 16, 1};
+}
+
+// What the disk driver wrote, as the samples the backend asked SDL for (16-bit mono).
+std::vector<int16_t> Recorded(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    const std::vector<char> raw{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    std::vector<int16_t> samples(raw.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+    return samples;
+}
+
+int Peak(const std::vector<int16_t>& s, size_t from, size_t to)
+{
+    int peak = 0;
+    for (size_t i = from; i < std::min(to, s.size()); ++i) peak = std::max(peak, std::abs(int{s[i]}));
+    return peak;
+}
+
+class SdlAudio : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        file_ = (std::filesystem::temp_directory_path() / ("plomek-audio-" + std::to_string(getpid()) + ".raw")).string();
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        plat::sdl::CloseAudio();
+        std::filesystem::remove(file_);
+    }
+    std::string file_;
+};
+
+TEST_F(SdlAudio, ASoundIsHeardAndANewOneFadesItOutWithoutAClick)
+{
+    const auto low = Tone(440, 0.4, 16000, 0.5);
+    const auto high = Tone(660, 0.2, 22050, 0.5);
+    std::string why;
+    plat::backend::OpenAudio();
+    ASSERT_TRUE(plat::backend::PlayPcm(Mono16(low, 16000), why)) << why;
+    std::this_thread::sleep_for(200ms);
+    // Halfway through the first, the second takes its place; then silence.
+    ASSERT_TRUE(plat::backend::PlayPcm(Mono16(high, 22050), why)) << why;
+    std::this_thread::sleep_for(400ms);
+    plat::sdl::CloseAudio();
+
+    const std::vector<int16_t> s = Recorded(file_);
+    ASSERT_GT(s.size(), 22050u / 2) << "half a second at least was written";
+    const size_t start = static_cast<size_t>(std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; }) - s.begin());
+    ASSERT_LT(start, s.size()) << "nothing but silence";
+    EXPECT_LT(start, 22050u / 10) << "the first sound starts as the device does";
+    EXPECT_GT(Peak(s, start, start + 22050 / 10), 32767 / 3) << "at its level";
+    // No step between neighbouring samples larger than the tones themselves make, however the
+    // two were joined (a 660 Hz tone at half level moves by at most about 3100 per sample).
+    int jump = 0;
+    for (size_t i = 1; i < s.size(); ++i) jump = std::max(jump, std::abs(s[i] - s[i - 1]));
+    EXPECT_LT(jump, 4200);
+    // After the second has ended, nothing.
+    EXPECT_EQ(Peak(s, start + 22050 * 45 / 100, s.size()), 0);
+}
+
+TEST_F(SdlAudio, StopLeavesSilenceWithinAFewMilliseconds)
+{
+    const auto tone = Tone(440, 1.0, 16000, 0.5);
+    std::string why;
+    plat::backend::OpenAudio();
+    ASSERT_TRUE(plat::backend::PlayPcm(Mono16(tone, 16000), why)) << why;
+    std::this_thread::sleep_for(250ms);
+    plat::backend::StopPcm();
+    std::this_thread::sleep_for(250ms);
+    plat::sdl::CloseAudio();
+
+    const std::vector<int16_t> s = Recorded(file_);
+    size_t last = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] != 0) last = i;
+    ASSERT_GT(last, 0u);
+    EXPECT_LT(last, 22050u * 6 / 10) << "the tone, a second long, stopped well before its end";
+    EXPECT_GT(Peak(s, 0, last), 32767 / 3);
+}
+
+TEST_F(SdlAudio, ADriverThatIsNotThereIsReportedOnceKnownAndNeverWaitedFor)
+{
+    setenv("SDL_AUDIODRIVER", "plomek-none", 1);
+    const auto tone = Tone(440, 0.1, 16000, 0.5);
+    std::string why;
+    const auto start = std::chrono::steady_clock::now();
+    plat::backend::OpenAudio();
+    // Until the opening is over a sound is simply not heard; then the answer is no, with why.
+    bool played = true;
+    while (played && std::chrono::steady_clock::now() - start < 5s) {
+        played = plat::backend::PlayPcm(Mono16(tone, 16000), why);
+        if (played) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_FALSE(played);
+    EXPECT_NE(why.find("plomek-none"), std::string::npos) << why;
+    EXPECT_FALSE(plat::backend::PlayPcm(Mono16(tone, 16000), why)) << "and it stays no";
+}
+
+}  // namespace
