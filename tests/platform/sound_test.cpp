@@ -22,7 +22,7 @@
 
 namespace {
 
-struct WaveSpec {
+struct WaveShape {
     uint16_t tag = 1, channels = 1;
     uint32_t rate = 16000;
     uint16_t bits = 16;
@@ -37,7 +37,7 @@ void Append(std::vector<uint8_t>& out, const char* tag)
     out.insert(out.end(), tag, tag + 4);
 }
 
-std::vector<uint8_t> Wave(const WaveSpec& w)
+std::vector<uint8_t> Wave(const WaveShape& w)
 {
     const uint32_t frameBytes = w.channels * w.bits / 8u;
     std::vector<uint8_t> body;
@@ -66,7 +66,7 @@ std::vector<uint8_t> Wave(const WaveSpec& w)
 
 struct ParseCase {
     const char* name;
-    WaveSpec    spec;
+    WaveShape   wave;
     bool        plays;
     size_t      frames;
 };
@@ -75,7 +75,7 @@ const ParseCase kParses[] = {
     {"16-bit mono", {}, true, 100},
     {"8-bit mono", {.bits = 8}, true, 100},
     {"16-bit stereo", {.channels = 2}, true, 100},
-    {"8 kHz and 48 kHz", {.rate = 8000}, true, 100},
+    {"8 kHz", {.rate = 8000}, true, 100},
     {"48 kHz", {.rate = 48000}, true, 100},
     {"a chunk before the format, odd in length", {.extraChunkFirst = true}, true, 100},
     {"a data chunk claiming more than the file holds", {.dataSizeDelta = 1000}, true, 100},
@@ -94,12 +94,12 @@ TEST(Wave, ReadsPlainPcmAndNothingPastTheFile)
 {
     for (const ParseCase& c : kParses) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> file = Wave(c.spec);
+        const std::vector<uint8_t> file = Wave(c.wave);
         const auto pcm = plat::ParseWave(file);
         ASSERT_EQ(pcm.has_value(), c.plays);
         if (!pcm) continue;
         EXPECT_EQ(pcm->Frames(), c.frames);
-        EXPECT_EQ(pcm->rate, static_cast<int>(c.spec.rate));
+        EXPECT_EQ(pcm->rate, static_cast<int>(c.wave.rate));
         EXPECT_GE(pcm->bytes.data(), file.data());
         EXPECT_LE(pcm->bytes.data() + pcm->bytes.size(), file.data() + file.size());
     }
