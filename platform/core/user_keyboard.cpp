@@ -31,9 +31,10 @@ void KeyEvent(int vk, bool down)
     }
     // Repeat count 1; bit 29 while Alt is held; bit 30 the previous state; bit 31 set for a release.
     // With Alt held, or for Alt itself, keys are system keys, as on Windows.
-    const bool alt = (g_keys[VK_MENU] & 0x80) != 0 || vk == VK_MENU;
+    const bool altHeld = (g_keys[VK_MENU] & 0x80) != 0;
+    const bool alt = altHeld || vk == VK_MENU;
     uint32_t bits = 1;
-    if (alt && (g_keys[VK_MENU] & 0x80)) bits |= 1u << 29;
+    if (altHeld) bits |= 1u << 29;
     if (wasDown) bits |= 1u << 30;
     if (!down) bits |= 1u << 31;
     const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
