@@ -3,6 +3,7 @@
 // Arguments: the page's address. PLOMEK_WEB_TOOLS is the folder playwright-core was installed into.
 import { createRequire } from 'node:module';
 import path from 'node:path';
+import { launchOptions, sleep } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
 const [url] = process.argv.slice(2);
@@ -12,14 +13,9 @@ function check(ok, what) {
   console.log(`smoke-web-audio: ${ok ? 'ok' : 'FAILED'}: ${what}`);
   if (!ok) failed++;
 }
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 (async () => {
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
+  const browser = await chromium.launch(launchOptions);
   try {
     const page = await browser.newPage({ viewport: { width: 640, height: 480 } });
     await page.goto(url);
