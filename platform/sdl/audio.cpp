@@ -85,8 +85,9 @@ int Sample(const Slot& s, uint64_t pos)
     const size_t i = static_cast<size_t>(pos >> 32);
     const int a = s.samples[i];
     const int b = i + 1 < s.frames ? s.samples[i + 1] : 0;
-    const auto frac = static_cast<int>((pos >> 16) & 0xFFFF);
-    return a + (b - a) * frac / 65536;
+    const auto frac = static_cast<int64_t>((pos >> 16) & 0xFFFF);
+    // In 64 bits: neighbours far apart (noise, a square wave) times the fraction overflow an int.
+    return a + static_cast<int>((b - a) * frac / 65536);
 }
 
 void Mix(void*, Uint8* stream, int len)

@@ -1,6 +1,7 @@
 // The SDL backend's sound on SDL's disk driver, which writes what it plays to a file at a sound
-// card's pace: a sound is heard whole, one that takes another's place fades it out without a
-// click, a stop leaves silence, and a driver that is not there is reported once it is known.
+// card's pace: a sound is heard whole, and blended within its own range at another rate; one that
+// takes another's place fades it out without a click, a stop leaves silence, and a driver that is
+// not there is reported once it is known.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -102,6 +103,27 @@ TEST_F(SdlAudio, ASoundIsHeardAndANewOneFadesItOutWithoutAClick)
     EXPECT_LT(jump, 4200);
     // After the second has ended, nothing.
     EXPECT_EQ(Peak(s, start + 22050 * 45 / 100, s.size()), 0);
+}
+
+TEST_F(SdlAudio, SamplesFarApartAreBlendedWithinTheirRange)
+{
+    // Full swings from one sample to the next, at a rate the device must convert from: each sample
+    // played lies between two of the sound's.
+    std::vector<uint8_t> square;
+    for (int i = 0; i < 16000 * 3 / 10; ++i) {
+        const auto s = static_cast<int16_t>(i % 2 ? -30000 : 30000);
+        square.push_back(static_cast<uint8_t>(s & 0xFF));
+        square.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+    }
+    std::string why;
+    plat::backend::OpenAudio();
+    ASSERT_TRUE(plat::backend::PlayPcm(Mono16(square, 16000), why)) << why;
+    std::this_thread::sleep_for(400ms);
+    plat::sdl::CloseAudio();
+
+    const std::vector<int16_t> s = Recorded(file_);
+    ASSERT_GT(Peak(s, 0, s.size()), 0) << "nothing but silence";
+    EXPECT_LE(Peak(s, 0, s.size()), 30000);
 }
 
 TEST_F(SdlAudio, StopLeavesSilenceWithinAFewMilliseconds)
