@@ -66,6 +66,10 @@ struct Pcm {
     int bits = 0;                    // 8 (unsigned) or 16 (signed)
     int channels = 0;                // 1 or 2
 
+    // A backend keeps at most this many frames of a sound (four seconds at the highest rate); a
+    // longer one is cut there.
+    static constexpr size_t kMaxFrames = 48000 * 4;
+
     size_t Frames() const { return bytes.size() / static_cast<size_t>(bits / 8 * channels); }
     // Frame i as one 16-bit sample: both channels of a stereo frame count alike.
     int Frame(size_t i) const

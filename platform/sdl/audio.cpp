@@ -24,7 +24,7 @@ namespace plat::sdl {
 namespace {
 
 constexpr int      kSlots = 4;
-constexpr size_t   kMaxFrames = 48000 * 4;  // a longer sound is cut here
+constexpr size_t   kMaxFrames = backend::Pcm::kMaxFrames;
 constexpr int      kFadeMs = 6;             // a sound taken over fades this long instead of clicking
 constexpr uint32_t kStaleMs = 250;          // a sound still waiting for the device after this is dropped
 

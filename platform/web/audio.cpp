@@ -21,7 +21,7 @@ namespace plat::backend {
 namespace {
 
 // The page copies the samples at once, so one buffer does for every sound; a longer one is cut.
-std::array<int16_t, 48000 * 4> g_samples;
+std::array<int16_t, Pcm::kMaxFrames> g_samples;
 
 }  // namespace
 

@@ -57,7 +57,7 @@ BOOL PollKeyboard()
             abKeys[i] = 0;
 
     if (IsHeld(abKeys, g_anKeys[KEY_SLOWER])) {
-        // Held long enough, J would overflow the delays; they stop at the largest int.
+        // Held long enough, the slower key would overflow the delays; they stop at the largest int.
         if (g_nMoveDelay < INT_MAX)
             g_nMoveDelay++;
         if (g_nTurnDelay < INT_MAX)
