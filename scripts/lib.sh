@@ -3,6 +3,10 @@
 # and lib_cleanup on exit.
 
 lib_work=$(mktemp -d)
+# What the programs started from here leave in the temporary folder (Chromium's, the sound
+# server's) goes with the rest; the sound server keeps to a runtime folder of ours too.
+mkdir -m 700 "$lib_work/tmp" "$lib_work/run"
+export TMPDIR="$lib_work/tmp" XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$lib_work/run}"
 # The program keeps its scores and settings here, not in the user's own folders.
 export XDG_DATA_HOME="$lib_work/xdg-data" XDG_CONFIG_HOME="$lib_work/xdg-config"
 lib_xvfb_pid=""
@@ -22,6 +26,15 @@ lib_cleanup() {
     if [ "${WINEPREFIX:-}" = "$lib_work/prefix" ]; then
         wineserver -k 2>/dev/null || true
         timeout 10 wineserver -w 2>/dev/null || true
+        # The server's socket folder is named after the prefix's device and inode, in a folder of
+        # its own under /tmp that nothing else removes.
+        local server dir
+        server=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX" 2>/dev/null) 2>/dev/null) || server=""
+        for dir in /tmp/wine-*/"$server"; do
+            [ -n "$server" ] && [ -d "$dir" ] || continue
+            rm -rf "$dir"
+            rmdir "${dir%/*}" 2>/dev/null || true
+        done
     fi
     lib_stop_xvfb
     rm -rf "$lib_work"
