@@ -3,8 +3,6 @@
 
 #include <zlib.h>
 
-#include <array>
-
 namespace plat::png {
 namespace {
 
@@ -22,36 +20,11 @@ void Chunk(std::vector<uint8_t>& out, const char (&type)[5], std::span<const uin
     const size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    PutBe32(out, Crc32(std::span(out).subspan(start)));
+    const auto covered = std::span(out).subspan(start);
+    PutBe32(out, static_cast<uint32_t>(crc32(0, covered.data(), static_cast<uInt>(covered.size()))));
 }
 
 }  // namespace
-
-uint32_t Crc32(std::span<const uint8_t> bytes)
-{
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-uint32_t Adler32(std::span<const uint8_t> bytes)
-{
-    uint32_t a = 1, b = 0;
-    for (uint8_t x : bytes) {
-        a = (a + x) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
 
 std::vector<uint8_t> Encode(int width, int height, int channels, std::span<const uint8_t> pixels)
 {

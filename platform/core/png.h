@@ -8,9 +8,6 @@
 
 namespace plat::png {
 
-uint32_t Crc32(std::span<const uint8_t> bytes);
-uint32_t Adler32(std::span<const uint8_t> bytes);
-
 // `pixels` holds `height` rows of `width` * `channels` bytes (3: RGB, 4: RGBA), the top row first.
 // Empty when the sizes do not fit what `pixels` holds.
 std::vector<uint8_t> Encode(int width, int height, int channels, std::span<const uint8_t> pixels);

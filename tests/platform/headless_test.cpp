@@ -4,7 +4,6 @@
 
 #include "core/backend.h"
 #include "core/pixels.h"
-#include "core/png.h"
 #include "core/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
@@ -219,17 +218,6 @@ TEST_F(Headless, ExpansionFollowsBothPitchesAndStopsWhereTheSourceEnds)
     EXPECT_EQ(dst, want);
 }
 
-TEST_F(Headless, ChecksumsMatchKnownValues)
-{
-    const std::string digits = "123456789", wiki = "Wikipedia";
-    auto bytes = [](const std::string& s) {
-        return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    };
-    EXPECT_EQ(plat::png::Crc32(bytes(digits)), 0xCBF43926u);
-    EXPECT_EQ(plat::png::Adler32(bytes(wiki)), 0x11E60398u);
-    EXPECT_EQ(plat::png::Adler32({}), 1u);
-}
-
 TEST_F(Headless, SavedFramesArePngFiles)
 {
     headless::CaptureFrames(true);
@@ -271,7 +259,7 @@ TEST_F(Headless, SavedFramesArePngFiles)
         const size_t at = chunk + 8 + size;
         const uint32_t stored = uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 |
                                 uint32_t{file[at + 2]} << 8 | file[at + 3];
-        return std::pair(plat::png::Crc32(std::span(file).subspan(chunk + 4, 4 + size)), stored);
+        return std::pair(static_cast<uint32_t>(crc32(0, file.data() + chunk + 4, static_cast<uInt>(4 + size))), stored);
     };
     for (const auto& [computed, stored] : {crcOf(8, 13), crcOf(idat, idatSize), crcOf(idat + 12 + idatSize, 0)})
         EXPECT_EQ(computed, stored);
