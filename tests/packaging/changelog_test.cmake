@@ -78,7 +78,9 @@ expect_file(${WORK}/metainfo.xml [=[
 ]=])
 
 run(2.1.0 status)
-if(status EQUAL 0 OR NOT error MATCHES "begins with[ \n]+2\\.0\\.0")
+# CMake wraps a message at spaces wherever the path's length puts them: read it as one line.
+string(REGEX REPLACE "[ \n]+" " " error "${error}")
+if(status EQUAL 0 OR NOT error MATCHES "begins with 2\\.0\\.0, but the project is 2\\.1\\.0")
     message(FATAL_ERROR "a changelog behind the project's version was taken: ${error}")
 endif()
 file(REMOVE_RECURSE ${WORK})
