@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/pause.h"
 #include "game/scores.h"
+#include "render/text.h"
 
 using namespace harness;
 
@@ -26,10 +27,13 @@ namespace {
 struct Seen {
     uint64_t presents = 0;
     uint64_t waits = 0;
+    int      pieceX = 0;
     int      pieceY = 0;
+    int      pieceRot = 0;
     int      score = 0;
     BOOL     paused = FALSE;
     DWORD    lastFall = 0;
+    int      flipsShown = 0;
 };
 Seen s_atPause, s_later, s_atResume;
 int  s_nCalls;
@@ -38,7 +42,8 @@ std::function<void()> Note(Seen& seen)
 {
     return [&seen] {
         ++s_nCalls;
-        seen = {headless::Presents(), headless::Waits(), g_nPieceY, g_nScore, g_bPaused, g_dwLastFall};
+        seen = {headless::Presents(), headless::Waits(), g_nPieceX,  g_nPieceY, g_nPieceRot,
+                g_nScore,            g_bPaused,         g_dwLastFall, g_nFlipsShown};
     };
 }
 
@@ -60,6 +65,28 @@ void PauseAtOneSecond(headless::Script& s, int vk = 'P')
 {
     Press(s, 1000, vk);
     s.AtMs(1100).Call(Note(s_atPause));
+}
+
+PauseCase HeldThroughPause(const char* name, int vk)
+{
+    return {name,
+            [vk](headless::Script& s) {
+                s.AtMs(1000).Hold(vk);
+                // Paused a frame or two after the key armed, well inside its delay.
+                Press(s, 1020, 'P');
+                s.AtMs(1100).Call(Note(s_atPause));
+                Press(s, 5000, 'P');
+                s.AtMs(5010).Call(Note(s_atResume));
+                s.AtMs(5100).Hold(VK_ESCAPE);
+            },
+            [](int) {
+                ASSERT_TRUE(s_atPause.paused);
+                ASSERT_FALSE(s_atResume.paused);
+                EXPECT_EQ(s_atResume.presents, s_atPause.presents + 1) << "one frame back";
+                EXPECT_EQ(s_atResume.pieceX, s_atPause.pieceX);
+                EXPECT_EQ(s_atResume.pieceY, s_atPause.pieceY);
+                EXPECT_EQ(s_atResume.pieceRot, s_atPause.pieceRot);
+            }};
 }
 
 const PauseCase kCases[] = {
@@ -103,6 +130,27 @@ const PauseCase kCases[] = {
          EXPECT_EQ(s_atResume.pieceY, s_atPause.pieceY) << "no rise on the first frame back";
          EXPECT_GE(s_atResume.lastFall - s_atPause.lastFall, 298000u) << "the fall timer moved on by the pause";
      }},
+    // A key held through a pause longer than its delay: its timer counts on from where the pause
+    // found it, so the first frame back does not act on it.
+    HeldThroughPause("Right", VK_RIGHT),
+    HeldThroughPause("Left", VK_LEFT),
+    HeldThroughPause("Up", VK_UP),
+    HeldThroughPause("turn", VK_SPACE),
+    {"the first frame rate after a pause counts a whole second of play",
+     [](headless::Script& s) {
+         PauseAtOneSecond(s);
+         Press(s, 5000, 'P');
+         s.AtMs(5010).Call(Note(s_atResume));
+         s.AtMs(6100).Call(Note(s_later));
+         s.AtMs(6200).Hold(VK_ESCAPE);
+     },
+     [](int) {
+         // 16 ms a frame: 62 or 63 flips in any whole second.
+         for (const Seen* seen : {&s_atResume, &s_later}) {
+             EXPECT_GE(seen->flipsShown, 61);
+             EXPECT_LE(seen->flipsShown, 64);
+         }
+     }},
     {"Esc while paused ends the program at once",
      [](headless::Script& s) {
          PauseAtOneSecond(s);
@@ -143,6 +191,9 @@ const PauseCase kCases[] = {
          EXPECT_FALSE(s_atResume.paused);
          EXPECT_EQ(s_atResume.score, 0);
          EXPECT_GT(s_atResume.presents, s_atPause.presents);
+         // As R in play does: the game left behind keeps its place in the table.
+         ASSERT_GE(g_nScoreCount, 1);
+         EXPECT_EQ(g_aScores[0].nScore, s_atPause.score);
      }},
     {"losing the focus while paused keeps the pause",
      [](headless::Script& s) {
