@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "game/game.h"
+#include "game/paths.h"
 
 SCOREENTRY g_aScores[10];
 int        g_nScoreCount;
@@ -18,20 +19,6 @@ static const char s_szHeader[] = "plomek scores 1\n";
 
 // A table this small is a few hundred bytes; anything far larger is not ours.
 static const DWORD s_cbMaxFile = 4096;
-
-static BOOL ScoresFolder(char* szPath, BOOL bCreate)
-{
-    char szBase[MAX_PATH];
-    int nFolder = CSIDL_LOCAL_APPDATA | (bCreate ? CSIDL_FLAG_CREATE : 0);
-    if (SHGetFolderPathA(NULL, nFolder, NULL, SHGFP_TYPE_CURRENT, szBase) != S_OK)
-        return FALSE;
-    int n = snprintf(szPath, MAX_PATH, "%s\\plomek", szBase);
-    if (n < 0 || n >= MAX_PATH - 8)
-        return FALSE;
-    if (bCreate && !CreateDirectoryA(szPath, NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
-        return FALSE;
-    return TRUE;
-}
 
 static void Today(char* szDate)
 {
@@ -149,9 +136,9 @@ void LoadScores()
     s_szFile[0] = '\0';
 
     char szFolder[MAX_PATH];
-    if (!ScoresFolder(szFolder, FALSE))
+    if (!KeptFolder(CSIDL_LOCAL_APPDATA, FALSE, szFolder, MAX_PATH - 8) ||
+        !JoinPath(szFolder, "scores", s_szFile, (int)sizeof(s_szFile)))
         return;
-    snprintf(s_szFile, sizeof(s_szFile), "%s\\scores", szFolder);
     g_bScoresKept = TRUE;
 
     DWORD dwAttributes = GetFileAttributesA(s_szFile);
@@ -197,11 +184,11 @@ BOOL SaveScores()
     if (!g_bScoresKept)
         return FALSE;
     char szFolder[MAX_PATH];
-    if (!ScoresFolder(szFolder, TRUE)) {
+    if (!KeptFolder(CSIDL_LOCAL_APPDATA, TRUE, szFolder, MAX_PATH - 8) ||
+        !JoinPath(szFolder, "scores", s_szFile, (int)sizeof(s_szFile))) {
         OutputDebugStringA("scores: no folder to keep them in\n");
         return FALSE;
     }
-    snprintf(s_szFile, sizeof(s_szFile), "%s\\scores", szFolder);
     char szTemp[MAX_PATH + 24];
     snprintf(szTemp, sizeof(szTemp), "%s.new", s_szFile);
 

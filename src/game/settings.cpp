@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "game/keyboard.h"
+#include "game/paths.h"
 #include "game/sound.h"
 
 BOOL g_bSettingsRead;
@@ -97,17 +98,9 @@ int KeyFromName(const char* szName)
 
 BOOL SettingsPath(char* szPath, BOOL bCreate)
 {
-    char szBase[MAX_PATH];
-    int nFolder = CSIDL_APPDATA | (bCreate ? CSIDL_FLAG_CREATE : 0);
-    if (SHGetFolderPathA(NULL, nFolder, NULL, SHGFP_TYPE_CURRENT, szBase) != S_OK)
-        return FALSE;
-    int n = snprintf(szPath, MAX_PATH, "%s\\plomek", szBase);
-    if (n < 0 || n >= MAX_PATH - 16)
-        return FALSE;
-    if (bCreate && !CreateDirectoryA(szPath, NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
-        return FALSE;
-    strcat(szPath, "\\settings.ini");
-    return TRUE;
+    char szFolder[MAX_PATH];
+    return KeptFolder(CSIDL_APPDATA, bCreate, szFolder, MAX_PATH - 16) &&
+           JoinPath(szFolder, "settings.ini", szPath, MAX_PATH);
 }
 
 static BOOL IsKnownKey(const char* szSection, const char* szKey)
@@ -197,14 +190,10 @@ static void ReadKeys(const char* szFile)
         for (int i = 0; i < KEY_COUNT; i++)
             for (int j = i + 1; j < KEY_COUNT; j++)
                 if (anWanted[i] == anWanted[j]) {
-                    if (anWanted[i] != g_anKeys[i]) {
-                        NoteProblem("%s and %s ask for the same key", s_aszActions[i], s_aszActions[j]);
-                        anWanted[i] = g_anKeys[i];
-                    }
-                    if (anWanted[j] != g_anKeys[j]) {
-                        NoteProblem("%s and %s ask for the same key", s_aszActions[j], s_aszActions[i]);
-                        anWanted[j] = g_anKeys[j];
-                    }
+                    // One clash, one note, whichever of the two asked for the key.
+                    NoteProblem("%s and %s ask for the same key", s_aszActions[i], s_aszActions[j]);
+                    anWanted[i] = g_anKeys[i];
+                    anWanted[j] = g_anKeys[j];
                     bClash = TRUE;
                 }
         if (!bClash)

@@ -185,6 +185,31 @@ TEST(Settings, ABadFileGivesTheDefaultsAndOneLine)
     }
 }
 
+TEST(Settings, AClashBetweenTwoKeysIsSaidOnce)
+{
+    struct Clash { const char* file; const char* said; };
+    const Clash kClashes[] = {
+        {"[keys]\nleft=H\nright=H\n", "right and left ask for the same key"},
+        {"[keys]\nturn=R\n", "new and turn ask for the same key"},
+    };
+    for (const auto& c : kClashes) {
+        SCOPED_TRACE(c.file);
+        Folders folders;
+        WriteSettings(c.file);
+        const std::string said = c.said;
+        RunProgram([said](headless::Script& s) {
+            s.AtFrame(1).Call([said] {
+                ASSERT_EQ(plat::DebugLines().size(), 1u);
+                const std::string& line = plat::DebugLines()[0];
+                const size_t at = line.find(said);
+                EXPECT_NE(at, std::string::npos) << line;
+                EXPECT_EQ(line.find(" ask for the same key", at + said.size()), std::string::npos)
+                    << "said once: " << line;
+            });
+        });
+    }
+}
+
 TEST(Settings, KeysCanBeMovedAndTheMovedOnesWork)
 {
     Folders folders;
