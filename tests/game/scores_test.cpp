@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,12 +87,32 @@ TEST_F(ScoresTest, TheTableKeepsTenBestFirstAndEqualScoresInTheOrderMade)
         {100, "2026-01-12", false},                        // equal to the last: the older one stays
         {1000, "2026-01-13", true},                        // a new best pushes the lowest out
         {0, "2026-01-14", false},                          // nothing scored, nothing kept
+        {250, "2026-01-15", true},                         // above the last alone: it lands tenth
     };
     for (const auto& in : kInserts)
         EXPECT_EQ(InsertScore(in.score, in.date), in.ranks ? TRUE : FALSE) << in.score << " " << in.date;
     EXPECT_EQ(TableText(),
               "1000 2026-01-13\n900 2026-01-02\n800 2026-01-08\n700 2026-01-05\n600 2026-01-09\n"
-              "500 2026-01-01\n500 2026-01-03\n400 2026-01-10\n300 2026-01-06\n200 2026-01-07\n");
+              "500 2026-01-01\n500 2026-01-03\n400 2026-01-10\n300 2026-01-06\n250 2026-01-15\n");
+}
+
+// The row a game's score takes is the one marked on the end pictures.
+TEST_F(ScoresTest, AGameIsMarkedOnTheRowItsScoreTook)
+{
+    const struct { const char* what; int kept; int score; int rank; } kGames[] = {
+        {"between two", 3, 950, 1},
+        {"equal to a kept one: below it, as the newer", 3, 900, 2},
+        {"equal to the lowest of a full table: not kept", 10, 100, -1},
+        {"above the lowest of a full table: tenth", 10, 150, 9},
+        {"tenth of nine", 9, 50, 9},
+    };
+    for (const auto& g : kGames) {
+        SCOPED_TRACE(g.what);
+        g_nScoreCount = 0;
+        for (int i = 0; i < g.kept; i++) ASSERT_TRUE(InsertScore(1000 - 100 * i, "2026-01-01"));  // 1000, 900, ...
+        PlayTo(g.score);
+        EXPECT_EQ(g_nGameRank, g.rank) << TableText();
+    }
 }
 
 TEST_F(ScoresTest, AGamesScoreIsKeptWithItsDateAndReadBackTheSame)
@@ -148,7 +169,7 @@ TEST_F(ScoresTest, AWriteThatFailsLeavesTheOldTableReadable)
 TEST_F(ScoresTest, AFileThatIsNotATableIsSetAsideAndAFreshOneBegins)
 {
     const std::string good = "plomek scores 1\n300 2026-05-01\n200 2026-05-02\n";
-    const struct { const char* what; std::string bytes; bool folder; } kFiles[] = {
+    const struct { const char* what; std::string bytes; bool folder; bool second = false; } kFiles[] = {
         {"truncated in a line", good.substr(0, good.size() - 6), false},
         {"cut before its header ends", "plomek sco", false},
         {"binary garbage", std::string("\x00\xff\x13\x37PK\x03\x04\n\n\x01", 11), false},
@@ -163,10 +184,16 @@ TEST_F(ScoresTest, AFileThatIsNotATableIsSetAsideAndAFreshOneBegins)
         {"a date that is not one", "plomek scores 1\n300 2026-13-01\n", false},
         {"empty", "", false},
         {"a folder in its place", "", true},
+        {"the day's second damaged file: the first set aside stays", "plomek sco", false, true},
     };
     for (const auto& c : kFiles) {
         SCOPED_TRACE(c.what);
         fs::remove_all(file.parent_path());
+        const std::string first = "an earlier damaged table";
+        if (c.second) {
+            WriteRaw(first);
+            LoadScores();
+        }
         if (c.folder) fs::create_directories(file / "inside");
         else WriteRaw(c.bytes);
         plat::ResetForTests();
@@ -176,10 +203,14 @@ TEST_F(ScoresTest, AFileThatIsNotATableIsSetAsideAndAFreshOneBegins)
         EXPECT_TRUE(g_bScoresKept);
         ASSERT_EQ(plat::DebugLines().size(), 1u) << "one line says what happened";
         EXPECT_NE(plat::DebugLines()[0].find("set aside"), std::string::npos) << plat::DebugLines()[0];
-        const auto aside = SetAsideFiles();
-        ASSERT_EQ(aside.size(), 1u) << "the old file is kept under another name";
-        if (c.folder) EXPECT_TRUE(fs::is_directory(aside[0]));
-        else EXPECT_EQ(ReadRaw(aside[0]), c.bytes) << "kept as it was";
+        auto aside = SetAsideFiles();
+        ASSERT_EQ(aside.size(), c.second ? 2u : 1u) << "the old file is kept under another name";
+        std::sort(aside.begin(), aside.end());  // -1 before -2: the order they were set aside in
+        if (c.folder) EXPECT_TRUE(fs::is_directory(aside.back()));
+        else EXPECT_EQ(ReadRaw(aside.back()), c.bytes) << "kept as it was";
+        if (c.second) {
+            EXPECT_EQ(ReadRaw(aside.front()), first);
+        }
 
         PlayTo(1234);
         EXPECT_EQ(ReadRaw(file), "plomek scores 1\n" + TableText());
