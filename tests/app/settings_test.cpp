@@ -156,6 +156,7 @@ TEST(Settings, ABadFileGivesTheDefaultsAndOneLine)
         {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\n\x01\x02", 16)},
         {"unknown names", "[game]\ndelay=70\nspeed=9\n[colours]\nwell=red\n"},
         {"a delay out of range", "[game]\ndelay=0\n"},
+        {"a delay just past the top", "[game]\ndelay=100001\n"},
         {"a delay far out of range", "[game]\ndelay=99999999999999999999\n"},
         {"a delay that is no number", "[game]\ndelay=fast\n"},
         {"a window that is neither 0 nor 1", "[display]\nwindow=2\n"},
@@ -180,6 +181,32 @@ TEST(Settings, ABadFileGivesTheDefaultsAndOneLine)
                     EXPECT_EQ(g_anKeys[i], kDefaults[i]) << "action " << i;
                 ASSERT_EQ(plat::DebugLines().size(), 1u);
                 EXPECT_EQ(plat::DebugLines()[0].rfind("settings: ", 0), 0u) << plat::DebugLines()[0];
+            });
+        });
+    }
+}
+
+TEST(Settings, EachEndOfEachRangeIsTaken)
+{
+    struct EdgeFile { const char* text; int delay; BOOL sound; };
+    const EdgeFile kFiles[] = {
+        {"[game]\ndelay=1\n", 1, TRUE},
+        {"[game]\ndelay=100000\n", 100000, TRUE},
+        {"[display]\nwindow=0\n", 70, TRUE},
+        {"[display]\nwindow=1\n", 70, TRUE},
+        {"[sound]\non=0\n", 70, FALSE},
+        {"[sound]\non=1\n", 70, TRUE},  // as the game itself writes it
+    };
+    for (const auto& f : kFiles) {
+        SCOPED_TRACE(f.text);
+        Folders folders;
+        WriteSettings(f.text);
+        RunProgram([f](headless::Script& s) {
+            s.AtFrame(1).Call([f] {
+                EXPECT_EQ(g_nMoveDelay, f.delay);
+                EXPECT_EQ(g_nTurnDelay, f.delay);
+                EXPECT_EQ(g_bSoundOn, f.sound);
+                EXPECT_TRUE(plat::DebugLines().empty()) << plat::DebugLines()[0];
             });
         });
     }
