@@ -88,6 +88,13 @@ TEST_F(Pads, TheStickCountsPastItsPressLineAndUntilBackInsideItsReleaseLine)
         {false, plat::pads::kStickRelease, false, true, false, false},  // not yet back
         {false, plat::pads::kStickRelease - 1, false, false, false, false},
         {false, -plat::pads::kStickPress, true, false, false, false},
+        {false, -10000, true, false, false, false},                     // eased back, still pushed
+        {false, -plat::pads::kStickRelease, true, false, false, false},
+        {false, -plat::pads::kStickRelease + 1, false, false, false, false},
+        {true, -plat::pads::kStickPress, false, false, true, false},
+        {true, -plat::pads::kStickRelease, false, false, true, false},
+        {true, -plat::pads::kStickRelease + 1, false, false, false, false},
+        {false, -plat::pads::kStickPress, true, false, false, false},
         {false, 32767, false, true, false, false},                      // straight across
         {true, -32768, false, true, true, false},                       // up is negative
         {true, 20000, false, true, false, true},
