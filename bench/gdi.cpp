@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
-#include "core/colour_match.h"
-#include "core/gdi.h"
-#include "core/pixels.h"
+#include "core/graphics/colour_match.h"
+#include "core/graphics/gdi.h"
+#include "core/graphics/pixels.h"
 #include "support/bmp_writer.h"
 
 #include <unistd.h>

@@ -3,8 +3,8 @@
 // main loop makes once per frame.
 #include <windows.h>
 
-#include "core/damage.h"
-#include "core/pixels.h"
+#include "core/graphics/damage.h"
+#include "core/graphics/pixels.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 

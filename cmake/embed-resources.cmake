@@ -4,7 +4,7 @@ file(READ "${ICON}" bytes HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${bytes}")
 file(WRITE "${OUTPUT}.tmp"
 "// Made by the build from plomek.ico; not edited by hand.
-#include \"core/resources.h\"
+#include \"core/win32/resources.h\"
 
 static const unsigned char s_icon101[] = {${bytes}};
 static const plat::Resource s_resources[] = {{101, plat::kIconResource, s_icon101}};

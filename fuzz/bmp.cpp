@@ -1,5 +1,5 @@
 // Any bytes at all into the picture decoder: it may refuse them, never misbehave.
-#include "core/bmp.h"
+#include "core/codecs/bmp.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // settings file.
 #include <windows.h>
 
-#include "core/testing.h"
+#include "core/testing/testing.h"
 #include "game/game.h"
 #include "game/keyboard.h"
 #include "game/scores.h"

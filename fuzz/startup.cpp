@@ -8,7 +8,7 @@
 #include <ddraw.h>
 
 #include "app/winmain.h"
-#include "core/testing.h"
+#include "core/testing/testing.h"
 #include "game/game.h"
 #include "game/keyboard.h"
 #include "headless/headless.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/winmain.h"
-#include "core/testing.h"
+#include "core/testing/testing.h"
 #include "display/display.h"
 #include "game/game.h"
 #include "render/frame.h"

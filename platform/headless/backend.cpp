@@ -2,8 +2,8 @@
 #include "headless/headless.h"
 
 #include "core/backend.h"
-#include "core/event_queue.h"
-#include "core/pixels.h"
+#include "core/input/event_queue.h"
+#include "core/graphics/pixels.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Captured frames as PNG files.
 #include "headless/headless.h"
 
-#include "core/png.h"
+#include "png/png.h"
 
 #include <fstream>
 

@@ -1,9 +1,9 @@
 // The backend players run: one SDL2 window showing the 640 x 480 frame, scaled up by whole steps
 // where it fits and letterboxed, full screen on the desktop unless asked for a window.
 #include "core/backend.h"
-#include "core/event_queue.h"
-#include "core/keys.h"
-#include "core/options.h"
+#include "core/input/event_queue.h"
+#include "core/input/keys.h"
+#include "core/launch/options.h"
 #include "sdl/audio.h"
 #include "sdl/desktop.h"
 #include "sdl/gamepad.h"

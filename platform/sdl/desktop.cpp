@@ -2,7 +2,7 @@
 // display, asked of Xlib where SDL does not say.
 #include "sdl/desktop.h"
 
-#include "core/options.h"
+#include "core/launch/options.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

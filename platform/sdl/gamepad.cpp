@@ -2,7 +2,7 @@
 // keys by the keyboard and several pads at once, are core's (core/pads.h).
 #include "sdl/gamepad.h"
 
-#include "core/pads.h"
+#include "core/input/pads.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include "sdl/desktop.h"
 #include "sdl/view.h"
 
-#include "core/options.h"
+#include "core/launch/options.h"
 
 #include <algorithm>
 #include <chrono>

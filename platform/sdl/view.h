@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/backend.h"
-#include "core/pixels.h"
+#include "core/graphics/pixels.h"
 #include "sdl/pacer.h"
 
 #include <SDL.h>

@@ -4,9 +4,9 @@
 // The page's half lives in page.js; this file is the only one that calls it, and the page calls
 // back only to hand over what it heard (plomek_web_*).
 #include "core/backend.h"
-#include "core/event_queue.h"
-#include "core/keys.h"
-#include "core/pads.h"
+#include "core/input/event_queue.h"
+#include "core/input/keys.h"
+#include "core/input/pads.h"
 
 #include <emscripten.h>
 #include <emscripten/em_js.h>

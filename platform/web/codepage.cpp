@@ -1,6 +1,6 @@
 // Shift-JIS (code page 932) to UTF-8 by the browser's own decoder. The C library's converter would
 // bring the tables of every CJK code page into the download, several times the size of the game.
-#include "core/codepage.h"
+#include "core/codecs/codepage.h"
 
 #include <emscripten.h>
 #include <emscripten/em_js.h>

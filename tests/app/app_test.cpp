@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/testing.h"
+#include "core/testing/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"

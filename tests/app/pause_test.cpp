@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "core/font8x16.h"
+#include "font/font8x16.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "core/testing.h"
+#include "core/testing/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/testing.h"
-#include "core/testing.h"
+#include "core/testing/testing.h"
+#include "core/testing/testing.h"
 #include "headless/headless.h"
 #include "support/direct_draw.h"
 #include "support/fresh_start.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "core/resources.h"
+#include "core/win32/resources.h"
 #include "support/bmp_writer.h"
 
 #include "display/bitmap.h"

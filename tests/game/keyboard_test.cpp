@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/testing.h"
+#include "core/testing/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/testing.h"
+#include "core/testing/testing.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/testing.h"
+#include "core/testing/testing.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
 

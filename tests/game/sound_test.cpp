@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
-#include "core/testing.h"
+#include "core/launch/options.h"
+#include "core/testing/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"

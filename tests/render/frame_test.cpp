@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "core/testing.h"
+#include "core/testing/testing.h"
 #include "display/display_fixture.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/testing.h"
-#include "core/font8x16.h"
+#include "core/testing/testing.h"
+#include "font/font8x16.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"

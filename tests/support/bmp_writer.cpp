@@ -1,6 +1,6 @@
 #include "support/bmp_writer.h"
 
-#include "core/bytes.h"
+#include "core/codecs/bytes.h"
 
 #include <fstream>
 

@@ -2,7 +2,7 @@
 // backend's clock, script and records cleared.
 #pragma once
 
-#include "core/testing.h"
+#include "core/testing/testing.h"
 #include "headless/headless.h"
 
 namespace harness {

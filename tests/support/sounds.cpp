@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "core/sound.h"
+#include "core/sound/sound.h"
 #include "headless/headless.h"
 
 namespace harness {

@@ -1,6 +1,6 @@
 // The pictures the art program writes: what the game's loader and palette code rely on, and the
 // few places on the background that the game draws over.
-#include "core/font8x16.h"
+#include "font/font8x16.h"
 
 #include <gtest/gtest.h>
 

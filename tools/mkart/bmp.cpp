@@ -1,6 +1,6 @@
 #include "art.h"
 
-#include "core/bytes.h"
+#include "core/codecs/bytes.h"
 
 #include <fstream>
 

@@ -1,6 +1,6 @@
 #include "art.h"
 
-#include "core/font8x16.h"
+#include "font/font8x16.h"
 
 namespace mkart {
 namespace {

@@ -2,7 +2,7 @@
 // windres and our own layer read.
 #include "art.h"
 
-#include "core/bytes.h"
+#include "core/codecs/bytes.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The desktop's icons as PNG, with their alpha channel.
 #include "art.h"
 
-#include "core/png.h"
+#include "png/png.h"
 
 namespace mkart {
 

@@ -1,6 +1,6 @@
 #include "sound.h"
 
-#include "core/bytes.h"
+#include "core/codecs/bytes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,223 @@
+// The DirectDraw objects, declared once for the files that define their methods: ddraw.cpp (the
+// DirectDraw object, palettes, clippers), surface.cpp (surfaces) and blit.cpp (Blt).
+#pragma once
+
+#include <ddraw.h>
+
+#include "core/backend.h"
+#include "core/graphics/damage.h"
+#include "core/graphics/pixels.h"
+#include "core/testing/testing.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace plat::ddraw {
+
+constexpr int kModeWidth = backend::kPictureWidth;
+constexpr int kModeHeight = backend::kPictureHeight;
+constexpr int kModeBits = 8;
+constexpr DWORD kMaxSide = 16384;  // keeps pitch * height well inside size_t and int
+
+inline const Palette256& kDefaultPalette = DefaultRamp();
+
+// Rectangles in 64 bits: a RECT's LONG corners can be anything the caller passes.
+struct Box {
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    int64_t Width() const { return right - left; }
+    int64_t Height() const { return bottom - top; }
+    bool Empty() const { return right <= left || bottom <= top; }
+    bool Within(int64_t w, int64_t h) const { return left >= 0 && top >= 0 && right <= w && bottom <= h; }
+};
+inline Box ToBox(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+inline Box Intersect(const Box& a, const Box& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+class DirectDraw;
+class Surface;
+class Palette;
+class Clipper;
+
+// The application is active: lost surfaces can be restored (ddraw.cpp).
+bool AppActive();
+
+// An armed fault answers for the call, even with DD_OK, and the call does nothing.
+std::optional<HRESULT> Fault(std::string_view operation, std::string_view subject = {});
+
+// The one QueryInterface: the fault point (narrowed to `subject`), then `found`, the object as
+// the interface asked for, or E_NOINTERFACE when it is null. `refs` is the object's count, null
+// for an object with no interface beyond IUnknown, which says E_NOINTERFACE to every question.
+HRESULT QueryInterfaceOf(std::string_view subject, void* found, ULONG* refs, LPVOID FAR* ppvObj);
+
+class Palette final : public IDirectDrawPalette {
+public:
+    Palette(DirectDraw& owner, const PALETTEENTRY* entries) : owner_(owner) { std::copy_n(entries, 256, entries_.begin()); }
+
+    STDMETHOD(QueryInterface)(REFIID, LPVOID FAR* ppvObj) override;
+    STDMETHOD_(ULONG, AddRef)() override { return ++refs_; }
+    STDMETHOD_(ULONG, Release)() override;
+    STDMETHOD(GetEntries)(DWORD dwFlags, DWORD dwBase, DWORD dwNumEntries, LPPALETTEENTRY lpEntries) override;
+    STDMETHOD(SetEntries)(DWORD dwFlags, DWORD dwStartingEntry, DWORD dwCount, LPPALETTEENTRY lpEntries) override;
+
+    const Palette256& Entries() const { return entries_; }
+
+private:
+    DirectDraw& owner_;
+    ULONG refs_ = 1;
+    Palette256 entries_{};
+};
+
+class Clipper final : public IDirectDrawClipper {
+public:
+    explicit Clipper(DirectDraw& owner) : owner_(owner) {}
+
+    STDMETHOD(QueryInterface)(REFIID, LPVOID FAR* ppvObj) override;
+    STDMETHOD_(ULONG, AddRef)() override { return ++refs_; }
+    STDMETHOD_(ULONG, Release)() override;
+    STDMETHOD(SetHWnd)(DWORD dwFlags, HWND hWnd) override;
+
+    // The region blits to a surface with this clipper may touch; false while no window is bound.
+    bool WindowBox(Box& box) const;
+
+private:
+    DirectDraw& owner_;
+    ULONG refs_ = 1;
+    HWND hwnd_ = nullptr;
+};
+
+enum class Kind { Primary, BackBuffer, Offscreen };
+
+class Surface final : public IDirectDrawSurface4 {
+public:
+    Surface(DirectDraw& owner, Kind kind, std::string name, int width, int height, int bits)
+        : owner_(owner), kind_(kind), name_(std::move(name)), width_(width), height_(height), bits_(bits),
+          pitch_(((width * (bits / 8)) + 3) & ~3),
+          pixels_(static_cast<size_t>(pitch_) * static_cast<size_t>(height)),
+          tags_(static_cast<size_t>(height), FreshTag())  // rows of zeros, all alike
+    {
+    }
+
+    STDMETHOD(QueryInterface)(REFIID riid, LPVOID FAR* ppvObj) override;
+    STDMETHOD_(ULONG, AddRef)() override { return ++refs_; }
+    STDMETHOD_(ULONG, Release)() override;
+    STDMETHOD(Blt)(LPRECT lpDestRect, LPDIRECTDRAWSURFACE4 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags,
+                   LPDDBLTFX lpDDBltFx) override;
+    STDMETHOD(Flip)(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFlags) override;
+    STDMETHOD(GetAttachedSurface)(LPDDSCAPS2 lpDDSCaps, LPDIRECTDRAWSURFACE4 FAR* lplpDDAttachedSurface) override;
+    STDMETHOD(GetDC)(HDC FAR* lphDC) override;
+    STDMETHOD(GetSurfaceDesc)(LPDDSURFACEDESC2 lpDDSurfaceDesc) override;
+    STDMETHOD(IsLost)() override
+    {
+        if (auto hr = Fault("IsLost", name_)) return *hr;
+        return lost_ ? DDERR_SURFACELOST : DD_OK;
+    }
+    STDMETHOD(Lock)(LPRECT lpDestRect, LPDDSURFACEDESC2 lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent) override;
+    STDMETHOD(ReleaseDC)(HDC hDC) override;
+    STDMETHOD(Restore)() override;
+    STDMETHOD(SetClipper)(LPDIRECTDRAWCLIPPER lpDDClipper) override;
+    STDMETHOD(SetColorKey)(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey) override;
+    STDMETHOD(SetPalette)(LPDIRECTDRAWPALETTE lpDDPalette) override;
+    STDMETHOD(Unlock)(LPRECT lpRect) override;
+
+    Kind SurfaceKind() const { return kind_; }
+    Surface* Back() const { return back_; }
+    void AttachBack(Surface* back) { back_ = back; }
+    Palette* AttachedPalette() const { return palette_; }
+    void Lose() { lost_ = true; }
+
+    // Lets go of what this surface holds on to before it is destroyed on its own; a DirectDraw
+    // object that goes away as a whole skips this and drops everything together.
+    void Detach(bool closeDC);
+
+private:
+    bool Busy() const { return locked_ || dc_ != nullptr; }
+    HRESULT Swap(LPDIRECTDRAWSURFACE4 target, DWORD flags);  // Flip's own work, without the pace of a failure
+    void FillDesc(DDSURFACEDESC2& desc) const;
+    void Clear()
+    {
+        std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
+        std::fill(tags_.begin(), tags_.end(), FreshTag());
+    }
+    // Rows [top, bottom) were written in ways not known here (through a lock or a DC).
+    void Rewritten(int top, int bottom);
+    void CloseDC();
+
+    DirectDraw& owner_;
+    Kind kind_;
+    std::string name_;
+    int width_, height_, bits_, pitch_;
+    std::vector<uint8_t> pixels_;
+    std::vector<RowTag> tags_;  // one per row: what the row holds (core/damage.h)
+    ULONG refs_ = 1;
+    bool lost_ = false;
+    bool locked_ = false;
+    int lockTop_ = 0, lockBottom_ = 0;
+    HDC dc_ = nullptr;
+    Palette* palette_ = nullptr;
+    Clipper* clipper_ = nullptr;
+    Surface* back_ = nullptr;
+
+    friend HRESULT CopyRect(Surface& dst, const Box& dstBox, const Box& clip, const Surface& src, const Box& srcBox);
+};
+
+class DirectDraw final : public IDirectDraw, public IDirectDraw4 {
+public:
+    STDMETHOD(QueryInterface)(REFIID riid, LPVOID FAR* ppvObj) override;
+    STDMETHOD_(ULONG, AddRef)() override { return ++refs_; }
+    STDMETHOD_(ULONG, Release)() override;
+    STDMETHOD(CreateClipper)(DWORD dwFlags, LPDIRECTDRAWCLIPPER FAR* lplpDDClipper, IUnknown FAR* pUnkOuter) override;
+    STDMETHOD(CreatePalette)(DWORD dwFlags, LPPALETTEENTRY lpDDColorArray, LPDIRECTDRAWPALETTE FAR* lplpDDPalette,
+                             IUnknown FAR* pUnkOuter) override;
+    STDMETHOD(CreateSurface)(LPDDSURFACEDESC2 lpDDSurfaceDesc2, LPDIRECTDRAWSURFACE4 FAR* lplpDDSurface,
+                             IUnknown FAR* pUnkOuter) override;
+    STDMETHOD(RestoreDisplayMode)() override;
+    STDMETHOD(SetCooperativeLevel)(HWND hWnd, DWORD dwFlags) override;
+    STDMETHOD(SetDisplayMode)(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, DWORD dwRefreshRate, DWORD dwFlags) override;
+
+    bool Exclusive() const { return exclusive_; }
+    void DisplaySize(int& width, int& height) const;
+    void LoseAll()
+    {
+        for (auto& s : surfaces_) s->Lose();
+    }
+    Surface* Primary() const { return primary_; }
+
+    void DestroySurface(Surface* s);
+    void DestroyPalette(Palette* p) { Erase(palettes_, p); }
+    void DestroyClipper(Clipper* c) { Erase(clippers_, c); }
+
+    LiveObjects Count() const
+    {
+        return {1, static_cast<int>(surfaces_.size()), static_cast<int>(palettes_.size()),
+                static_cast<int>(clippers_.size())};
+    }
+
+private:
+    template <typename T>
+    static void Erase(std::vector<std::unique_ptr<T>>& v, const T* p)
+    {
+        std::erase_if(v, [p](const std::unique_ptr<T>& e) { return e.get() == p; });
+    }
+
+    ULONG refs_ = 1;
+    bool exclusive_ = false;
+    bool modeSet_ = false;
+    int offscreenMade_ = 0;
+    Surface* primary_ = nullptr;
+    std::vector<std::unique_ptr<Surface>> surfaces_;
+    std::vector<std::unique_ptr<Palette>> palettes_;
+    std::vector<std::unique_ptr<Clipper>> clippers_;
+};
+
+// Copies src's srcBox onto dst's dstBox (blit.cpp).
+HRESULT CopyRect(Surface& dst, const Box& dstBox, const Box& clip, const Surface& src, const Box& srcBox);
+
+}  // namespace plat::ddraw

@@ -1,0 +1,325 @@
+// The file calls the game keeps its scores and settings with: Win32 handles over descriptors,
+// Windows' error codes from errno, and the per-user folders placed where the XDG base directory
+// rules put them. Paths may use '\' as the game writes them for Windows.
+#include <windows.h>
+#include <shlobj.h>
+
+#include "core/backend.h"
+#include "core/win32/files.h"
+#include "core/testing/testing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace plat {
+namespace {
+
+// Handles are descriptors moved past the values Windows gives special meanings to.
+constexpr intptr_t kHandleBase = 0x10000;
+
+std::vector<int> g_handles;  // descriptors handed out by CreateFileA and not yet closed
+DWORD g_lastError = ERROR_SUCCESS;
+
+HANDLE ToHandle(int fd) { return reinterpret_cast<HANDLE>(kHandleBase + fd); }
+
+int ToFd(HANDLE h)
+{
+    const intptr_t v = reinterpret_cast<intptr_t>(h) - kHandleBase;
+    if (v < 0 || v > 0x7FFFFFFF) return -1;
+    const int fd = static_cast<int>(v);
+    return std::find(g_handles.begin(), g_handles.end(), fd) != g_handles.end() ? fd : -1;
+}
+
+DWORD ErrorFromErrno(int e)
+{
+    switch (e) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES: case EPERM: case EROFS: case EISDIR: case ENOTEMPTY: return ERROR_ACCESS_DENIED;
+    case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case EINVAL: case ENAMETOOLONG: return ERROR_INVALID_PARAMETER;
+    default: return ERROR_WRITE_FAULT;
+    }
+}
+
+template <typename T>
+T Fail(DWORD error, T result)
+{
+    g_lastError = error;
+    return result;
+}
+
+template <typename T>
+T FailErrno(T result)
+{
+    return Fail(ErrorFromErrno(errno), result);
+}
+
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string NativePath(const char* path)
+{
+    std::string p = path ? path : "";
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+// Private, as the XDG rules ask.
+bool MakeFolders(const std::string& path)
+{
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        const std::string part = path.substr(0, i);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string UserFolder(int csidl)
+{
+    // An XDG variable counts only when it holds an absolute path; empty or relative, the default.
+    auto absolute = [](const char* name) -> std::string {
+        const char* v = std::getenv(name);
+        return v && v[0] == '/' ? v : "";
+    };
+    const bool config = (csidl & 0xFF) == CSIDL_APPDATA;
+    if ((csidl & 0xFF) != CSIDL_APPDATA && (csidl & 0xFF) != CSIDL_LOCAL_APPDATA) return {};
+    std::string folder = absolute(config ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
+    if (folder.empty()) {
+        const std::string home = absolute("HOME");
+        if (home.empty()) return {};
+        folder = home + (config ? "/.config" : "/.local/share");
+    }
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+void ResetFileState()
+{
+    for (int fd : g_handles) ::close(fd);
+    g_handles.clear();
+    g_lastError = ERROR_SUCCESS;
+}
+
+}  // namespace plat
+
+using namespace plat;
+
+DWORD WINAPI GetLastError(void)
+{
+    return g_lastError;
+}
+
+void WINAPI SetLastError(DWORD dwErrCode)
+{
+    g_lastError = dwErrCode;
+}
+
+void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime)
+{
+    InjectedFault("GetLocalTime");
+    if (!lpSystemTime) return;
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    const time_t seconds = ts.tv_sec;
+    tm t{};
+    ::localtime_r(&seconds, &t);
+    lpSystemTime->wYear = static_cast<WORD>(t.tm_year + 1900);
+    lpSystemTime->wMonth = static_cast<WORD>(t.tm_mon + 1);
+    lpSystemTime->wDayOfWeek = static_cast<WORD>(t.tm_wday);
+    lpSystemTime->wDay = static_cast<WORD>(t.tm_mday);
+    lpSystemTime->wHour = static_cast<WORD>(t.tm_hour);
+    lpSystemTime->wMinute = static_cast<WORD>(t.tm_min);
+    lpSystemTime->wSecond = static_cast<WORD>(std::min(t.tm_sec, 59));
+    lpSystemTime->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
+}
+
+HRESULT WINAPI SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR pszPath)
+{
+    if (auto f = InjectedFault("SHGetFolderPathA")) return static_cast<HRESULT>(*f);
+    if (!pszPath) return E_INVALIDARG;
+    pszPath[0] = '\0';
+    const std::string folder = UserFolder(csidl);
+    if (folder.empty()) return (csidl & 0xFF) == CSIDL_APPDATA || (csidl & 0xFF) == CSIDL_LOCAL_APPDATA ? E_FAIL
+                                                                                                       : E_INVALIDARG;
+    if (folder.size() >= MAX_PATH) return E_FAIL;
+    if ((csidl & CSIDL_FLAG_CREATE) && !MakeFolders(folder)) return E_FAIL;
+    std::memcpy(pszPath, folder.c_str(), folder.size() + 1);
+    return S_OK;
+}
+
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
+                          DWORD dwCreationDisposition, DWORD, HANDLE)
+{
+    if (auto f = InjectedFault("CreateFileA", lpFileName ? lpFileName : "")) {
+        g_lastError = ERROR_ACCESS_DENIED;
+        return reinterpret_cast<HANDLE>(static_cast<intptr_t>(*f));
+    }
+    if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    const std::string path = NativePath(lpFileName);
+    const bool reading = dwDesiredAccess == static_cast<DWORD>(GENERIC_READ);
+    const bool writing = dwDesiredAccess == static_cast<DWORD>(GENERIC_WRITE);
+    // What the game asks for: read what is there, or write a new file. Anything else is refused.
+    int fd = -1;
+    if (reading && dwCreationDisposition == OPEN_EXISTING) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return FailErrno(INVALID_HANDLE_VALUE);
+        struct stat st{};
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            // A folder in a file's place is refused as Windows refuses it.
+            return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+        }
+    } else if (writing && dwCreationDisposition == CREATE_ALWAYS) {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+        if (fd < 0) return FailErrno(INVALID_HANDLE_VALUE);
+    } else {
+        return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    }
+    g_handles.push_back(fd);
+    g_lastError = ERROR_SUCCESS;
+    return ToHandle(fd);
+}
+
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                     LPOVERLAPPED)
+{
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+    if (auto f = InjectedFault("ReadFile")) return Fail(ERROR_READ_FAULT, static_cast<BOOL>(*f));
+    const int fd = ToFd(hFile);
+    if (fd < 0 || (!lpBuffer && nNumberOfBytesToRead > 0)) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    auto* out = static_cast<unsigned char*>(lpBuffer);
+    DWORD done = 0;
+    while (done < nNumberOfBytesToRead) {
+        const ssize_t n = ::read(fd, out + done, std::min<size_t>(nNumberOfBytesToRead - done, size_t{1} << 30));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail(ERROR_READ_FAULT, FALSE);
+        }
+        if (n == 0) break;
+        done += static_cast<DWORD>(n);
+    }
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
+    return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+                      LPOVERLAPPED)
+{
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+    // A fault stands for a disk that fills up: nothing of this call is written.
+    if (auto f = InjectedFault("WriteFile")) return Fail(ERROR_DISK_FULL, static_cast<BOOL>(*f));
+    const int fd = ToFd(hFile);
+    if (fd < 0 || (!lpBuffer && nNumberOfBytesToWrite > 0)) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    const auto* in = static_cast<const unsigned char*>(lpBuffer);
+    DWORD done = 0;
+    while (done < nNumberOfBytesToWrite) {
+        const ssize_t n = ::write(fd, in + done, std::min<size_t>(nNumberOfBytesToWrite - done, size_t{1} << 30));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+            return FailErrno(FALSE);
+        }
+        done += static_cast<DWORD>(n);
+    }
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+    return TRUE;
+}
+
+BOOL WINAPI FlushFileBuffers(HANDLE hFile)
+{
+    if (auto f = InjectedFault("FlushFileBuffers")) return Fail(ERROR_WRITE_FAULT, static_cast<BOOL>(*f));
+    const int fd = ToFd(hFile);
+    if (fd < 0) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    return ::fsync(fd) == 0 ? TRUE : FailErrno(FALSE);
+}
+
+DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
+{
+    if (lpFileSizeHigh) *lpFileSizeHigh = 0;
+    const int fd = ToFd(hFile);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return Fail(ERROR_INVALID_HANDLE, INVALID_FILE_SIZE);
+    const auto size = static_cast<uint64_t>(st.st_size);
+    if (lpFileSizeHigh) *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
+    else if (size >> 32) return Fail(ERROR_INVALID_PARAMETER, INVALID_FILE_SIZE);
+    g_lastError = ERROR_SUCCESS;
+    return static_cast<DWORD>(size);
+}
+
+BOOL WINAPI CloseHandle(HANDLE hObject)
+{
+    if (auto f = InjectedFault("CloseHandle")) return static_cast<BOOL>(*f);
+    const int fd = ToFd(hObject);
+    if (fd < 0) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    g_handles.erase(std::find(g_handles.begin(), g_handles.end(), fd));
+    return ::close(fd) == 0 ? TRUE : FailErrno(FALSE);
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
+{
+    if (auto f = InjectedFault("MoveFileExA", lpNewFileName ? lpNewFileName : "")) {
+        return Fail(ERROR_ACCESS_DENIED, static_cast<BOOL>(*f));
+    }
+    if (!lpExistingFileName || !lpNewFileName) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    const std::string from = NativePath(lpExistingFileName), to = NativePath(lpNewFileName);
+    struct stat st{};
+    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING) && ::lstat(to.c_str(), &st) == 0) {
+        return Fail(ERROR_ALREADY_EXISTS, FALSE);
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) return FailErrno(FALSE);
+    if (dwFlags & MOVEFILE_WRITE_THROUGH) SyncFolderOf(to);
+    backend::FilesChanged();
+    return TRUE;
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
+{
+    if (auto f = InjectedFault("DeleteFileA", lpFileName ? lpFileName : "")) return static_cast<BOOL>(*f);
+    if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (::unlink(NativePath(lpFileName).c_str()) != 0) return FailErrno(FALSE);
+    backend::FilesChanged();
+    return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES)
+{
+    if (auto f = InjectedFault("CreateDirectoryA", lpPathName ? lpPathName : "")) {
+        return Fail(ERROR_ACCESS_DENIED, static_cast<BOOL>(*f));
+    }
+    if (!lpPathName) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (::mkdir(NativePath(lpPathName).c_str(), 0700) != 0) return FailErrno(FALSE);
+    return TRUE;
+}
+
+DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName)
+{
+    if (auto f = InjectedFault("GetFileAttributesA", lpFileName ? lpFileName : "")) return static_cast<DWORD>(*f);
+    struct stat st{};
+    if (!lpFileName || ::stat(NativePath(lpFileName).c_str(), &st) != 0) return FailErrno(INVALID_FILE_ATTRIBUTES);
+    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+}
