@@ -7,10 +7,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -61,8 +63,33 @@ int Peak(const std::vector<int16_t>& s, size_t from, size_t to)
     return peak;
 }
 
+// 16-bit mono bytes holding one level throughout.
+std::vector<uint8_t> Level(int16_t level, int frames)
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < frames; ++i) {
+        bytes.push_back(static_cast<uint8_t>(level & 0xFF));
+        bytes.push_back(static_cast<uint8_t>((level >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
 class SdlAudio : public ::testing::Test {
 protected:
+    // The recording once `done` says it holds what the check needs; the driver writes at a sound
+    // card's pace, so this waits for the device rather than for a guessed time.
+    std::vector<int16_t> RecordedOnce(const std::function<bool(const std::vector<int16_t>&)>& done)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<int16_t> s = Recorded(file_);
+        while (!done(s) && std::chrono::steady_clock::now() - start < 10s) {
+            std::this_thread::sleep_for(5ms);
+            s = Recorded(file_);
+        }
+        EXPECT_TRUE(done(s)) << "the device wrote " << s.size() << " samples in 10 s";
+        return s;
+    }
+
     void SetUp() override
     {
         file_ = (std::filesystem::temp_directory_path() / ("plomek-audio-" + std::to_string(getpid()) + ".raw")).string();
@@ -132,18 +159,38 @@ TEST_F(SdlAudio, StopLeavesSilenceWithinAFewMilliseconds)
     std::string why;
     plat::backend::OpenAudio();
     ASSERT_TRUE(plat::backend::PlayPcm(Mono16(tone, 16000), why)) << why;
-    std::this_thread::sleep_for(250ms);
+    const auto heard = [](const std::vector<int16_t>& s) { return Peak(s, 0, s.size()) > 32767 / 3; };
+    const size_t atStop = RecordedOnce(heard).size();
     plat::backend::StopPcm();
-    std::this_thread::sleep_for(250ms);
+    // Recorded past where the tone, a second long, would have ended.
+    const std::vector<int16_t> s =
+        RecordedOnce([atStop](const std::vector<int16_t>& r) { return r.size() > atStop + 22050 * 12 / 10; });
     plat::sdl::CloseAudio();
 
-    const std::vector<int16_t> s = Recorded(file_);
     size_t last = 0;
     for (size_t i = 0; i < s.size(); ++i)
         if (s[i] != 0) last = i;
     ASSERT_GT(last, 0u);
-    EXPECT_LT(last, 22050u * 6 / 10) << "the tone, a second long, stopped well before its end";
-    EXPECT_GT(Peak(s, 0, last), 32767 / 3);
+    // What the device had taken before the stop may still play out; nothing after that.
+    EXPECT_LT(last, atStop + 22050 * 3 / 10) << "stopped " << (last - atStop) * 1000 / 22050 << " ms after";
+}
+
+TEST_F(SdlAudio, TwoLoudSoundsTogetherStopAtFullScaleInsteadOfWrapping)
+{
+    // While the first fades under the second, the two add up past what 16 bits hold.
+    const auto loud = Level(30000, 16000);
+    std::string why;
+    plat::backend::OpenAudio();
+    ASSERT_TRUE(plat::backend::PlayPcm(Mono16(loud, 16000), why)) << why;
+    const auto heard = [](const std::vector<int16_t>& s) { return Peak(s, 0, s.size()) > 0; };
+    const size_t atSecond = RecordedOnce(heard).size();
+    ASSERT_TRUE(plat::backend::PlayPcm(Mono16(loud, 16000), why)) << why;
+    const std::vector<int16_t> s =
+        RecordedOnce([atSecond](const std::vector<int16_t>& r) { return r.size() > atSecond + 22050 * 12 / 10; });
+    plat::sdl::CloseAudio();
+
+    EXPECT_GE(*std::min_element(s.begin(), s.end()), 0) << "a sum wrapped round to the negative side";
+    EXPECT_EQ(*std::max_element(s.begin(), s.end()), 32767) << "the sum is held at full scale";
 }
 
 TEST_F(SdlAudio, ADriverThatIsNotThereIsReportedOnceKnownAndNeverWaitedFor)
