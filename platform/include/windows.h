@@ -313,8 +313,14 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define MAX_PATH              260
 #define GENERIC_READ          0x80000000L
 #define GENERIC_WRITE         0x40000000L
+#define FILE_SHARE_READ       0x00000001
+#define FILE_SHARE_WRITE      0x00000002
+#define CREATE_NEW            1
 #define CREATE_ALWAYS         2
 #define OPEN_EXISTING         3
+#define OPEN_ALWAYS           4
+#define LOCKFILE_FAIL_IMMEDIATELY 0x00000001
+#define LOCKFILE_EXCLUSIVE_LOCK 0x00000002
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
@@ -329,9 +335,11 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define ERROR_INVALID_HANDLE  6L
 #define ERROR_WRITE_FAULT     29L
 #define ERROR_READ_FAULT      30L
+#define ERROR_LOCK_VIOLATION  33L
 #define ERROR_FILE_EXISTS     80L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_DISK_FULL       112L
+#define ERROR_FILE_TOO_LARGE  223L
 #define ERROR_ALREADY_EXISTS  183L
 
 typedef struct _SECURITY_ATTRIBUTES {
@@ -351,7 +359,14 @@ typedef struct _SYSTEMTIME {
     WORD wMilliseconds;
 } SYSTEMTIME, *LPSYSTEMTIME;
 
-typedef struct _OVERLAPPED* LPOVERLAPPED;
+// Only the offset of a lock is read; the rest is there for code written against Windows.
+typedef struct _OVERLAPPED {
+    ULONG_PTR Internal;
+    ULONG_PTR InternalHigh;
+    DWORD     Offset;
+    DWORD     OffsetHigh;
+    HANDLE    hEvent;
+} OVERLAPPED, *LPOVERLAPPED;
 
 // The API has C linkage, as on Windows.
 extern "C" {
@@ -419,6 +434,7 @@ int     WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiB
                                    LPWSTR lpWideCharStr, int cchWideChar);
 void    WINAPI Sleep(DWORD dwMilliseconds);
 HANDLE  WINAPI GetCurrentProcess(void);
+DWORD   WINAPI GetCurrentProcessId(void);
 BOOL    WINAPI GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpExitTime,
                                LPFILETIME lpKernelTime, LPFILETIME lpUserTime);
 BOOL    WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
@@ -436,6 +452,10 @@ BOOL    WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToW
 BOOL    WINAPI FlushFileBuffers(HANDLE hFile);
 DWORD   WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 BOOL    WINAPI CloseHandle(HANDLE hObject);
+BOOL    WINAPI LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nNumberOfBytesToLockLow,
+                          DWORD nNumberOfBytesToLockHigh, LPOVERLAPPED lpOverlapped);
+BOOL    WINAPI UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nNumberOfBytesToUnlockLow,
+                            DWORD nNumberOfBytesToUnlockHigh, LPOVERLAPPED lpOverlapped);
 BOOL    WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 BOOL    WINAPI DeleteFileA(LPCSTR lpFileName);
 BOOL    WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);

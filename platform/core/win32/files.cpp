@@ -9,11 +9,13 @@
 #include "core/testing/testing.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -26,17 +28,45 @@ namespace {
 // Handles are descriptors moved past the values Windows gives special meanings to.
 constexpr intptr_t kHandleBase = 0x10000;
 
-std::vector<int> g_handles;  // descriptors handed out by CreateFileA and not yet closed
+// A file CreateFileA handed out and that is not closed yet. One made with CREATE_ALWAYS is written
+// under a name of its own and takes the name asked for only when it is closed, so nothing that was
+// in the way (a link, a FIFO, another run's file) is ever opened.
+struct OpenFile {
+    int         fd = -1;
+    std::string temporary;  // empty unless it is to be renamed at close
+    std::string path;
+};
+
+std::vector<OpenFile> g_handles;
 DWORD g_lastError = ERROR_SUCCESS;
 
 HANDLE ToHandle(int fd) { return reinterpret_cast<HANDLE>(kHandleBase + fd); }
 
-int ToFd(HANDLE h)
+OpenFile* FindOpen(HANDLE h)
 {
     const intptr_t v = reinterpret_cast<intptr_t>(h) - kHandleBase;
-    if (v < 0 || v > 0x7FFFFFFF) return -1;
+    if (v < 0 || v > 0x7FFFFFFF) return nullptr;
     const int fd = static_cast<int>(v);
-    return std::find(g_handles.begin(), g_handles.end(), fd) != g_handles.end() ? fd : -1;
+    const auto it = std::find_if(g_handles.begin(), g_handles.end(), [fd](const OpenFile& f) { return f.fd == fd; });
+    return it == g_handles.end() ? nullptr : &*it;
+}
+
+int ToFd(HANDLE h)
+{
+    const OpenFile* f = FindOpen(h);
+    return f ? f->fd : -1;
+}
+
+// A descriptor opened without blocking (a FIFO's open would wait for a writer) is kept only when it
+// is a regular file, and then made blocking again for plain reads and writes.
+bool KeepIfRegular(int fd)
+{
+    struct stat st{};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        return true;
+    ::close(fd);
+    return false;
 }
 
 DWORD ErrorFromErrno(int e)
@@ -78,6 +108,26 @@ void SyncFolderOf(const std::string& path)
 
 }  // namespace
 
+int CreateTemporaryBeside(const std::string& path, std::string& name)
+{
+    static unsigned s_count = 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        timespec ts{};
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%ld-%u-%lx.tmp", static_cast<long>(::getpid()), ++s_count,
+                      static_cast<unsigned long>(ts.tv_nsec));
+        name = path + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    const int saved = errno;
+    name.clear();
+    errno = saved;
+    return -1;
+}
+
 std::string NativePath(const char* path)
 {
     std::string p = path ? path : "";
@@ -118,7 +168,10 @@ std::string UserFolder(int csidl)
 
 void ResetFileState()
 {
-    for (int fd : g_handles) ::close(fd);
+    for (const OpenFile& f : g_handles) {
+        ::close(f.fd);
+        if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
+    }
     g_handles.clear();
     g_lastError = ERROR_SUCCESS;
 }
@@ -181,27 +234,42 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSEC
     const std::string path = NativePath(lpFileName);
     const bool reading = dwDesiredAccess == static_cast<DWORD>(GENERIC_READ);
     const bool writing = dwDesiredAccess == static_cast<DWORD>(GENERIC_WRITE);
-    // What the game asks for: read what is there, or write a new file. Anything else is refused.
-    int fd = -1;
+    const bool both = dwDesiredAccess == static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE);
+    constexpr int kCommon = O_CLOEXEC | O_NOCTTY;
+    // What the game asks for: read what is there, write a new file, or hold a file to lock. Anything
+    // else is refused. Only a read follows a link; nothing opened may block (a FIFO) or be a device.
+    OpenFile file;
+    DWORD error = ERROR_SUCCESS;
     if (reading && dwCreationDisposition == OPEN_EXISTING) {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) return FailErrno(INVALID_HANDLE_VALUE);
-        struct stat st{};
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            ::close(fd);
-            // A folder in a file's place is refused as Windows refuses it.
-            return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-        }
+        file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | kCommon);
+        if (file.fd < 0) return FailErrno(INVALID_HANDLE_VALUE);
+        // A folder in a file's place is refused as Windows refuses it.
+        if (!KeepIfRegular(file.fd)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    } else if (writing && dwCreationDisposition == CREATE_NEW) {
+        file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kCommon, 0644);
+        if (file.fd < 0) return errno == EEXIST ? Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE)
+                                                : FailErrno(INVALID_HANDLE_VALUE);
     } else if (writing && dwCreationDisposition == CREATE_ALWAYS) {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-        if (fd < 0) return FailErrno(INVALID_HANDLE_VALUE);
+        struct stat st{};
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+        file.fd = CreateTemporaryBeside(path, file.temporary);
+        if (file.fd < 0) return FailErrno(INVALID_HANDLE_VALUE);
+        file.path = path;
+    } else if (both && dwCreationDisposition == OPEN_ALWAYS) {
+        file.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kCommon, 0644);
+        if (file.fd < 0 && errno == EEXIST) {
+            error = ERROR_ALREADY_EXISTS;
+            file.fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | kCommon);
+            if (file.fd >= 0 && !KeepIfRegular(file.fd)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+        }
+        if (file.fd < 0) return errno == ELOOP ? Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE)
+                                               : FailErrno(INVALID_HANDLE_VALUE);
     } else {
         return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     }
-    g_handles.push_back(fd);
-    g_lastError = ERROR_SUCCESS;
+    const int fd = file.fd;
+    g_handles.push_back(std::move(file));
+    g_lastError = error;
     return ToHandle(fd);
 }
 
@@ -274,10 +342,45 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 BOOL WINAPI CloseHandle(HANDLE hObject)
 {
     if (auto f = InjectedFault("CloseHandle")) return static_cast<BOOL>(*f);
-    const int fd = ToFd(hObject);
-    if (fd < 0) return Fail(ERROR_INVALID_HANDLE, FALSE);
-    g_handles.erase(std::find(g_handles.begin(), g_handles.end(), fd));
-    return ::close(fd) == 0 ? TRUE : FailErrno(FALSE);
+    OpenFile* open = FindOpen(hObject);
+    if (!open) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    const OpenFile file = std::move(*open);
+    g_handles.erase(g_handles.begin() + (open - g_handles.data()));
+    if (file.temporary.empty()) return ::close(file.fd) == 0 ? TRUE : FailErrno(FALSE);
+    // Whole on the disk before it takes the name; a link or FIFO at that name is replaced, not followed.
+    bool ok = ::fsync(file.fd) == 0;
+    ok = ::close(file.fd) == 0 && ok;
+    if (ok) ok = ::rename(file.temporary.c_str(), file.path.c_str()) == 0;
+    if (!ok) {
+        const int saved = errno;
+        ::unlink(file.temporary.c_str());
+        errno = saved;
+        return FailErrno(FALSE);
+    }
+    backend::FilesChanged();
+    return TRUE;
+}
+
+BOOL WINAPI LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD, DWORD, DWORD, LPOVERLAPPED lpOverlapped)
+{
+    if (auto f = InjectedFault("LockFileEx")) return Fail(ERROR_LOCK_VIOLATION, static_cast<BOOL>(*f));
+    const int fd = ToFd(hFile);
+    if (fd < 0 || !lpOverlapped) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    // The whole file, whatever range is asked: the game locks a file of its own that holds nothing.
+    const int how = (dwFlags & LOCKFILE_EXCLUSIVE_LOCK ? LOCK_EX : LOCK_SH) |
+                    (dwFlags & LOCKFILE_FAIL_IMMEDIATELY ? LOCK_NB : 0);
+    int result;
+    while ((result = ::flock(fd, how)) != 0 && errno == EINTR) {
+    }
+    if (result == 0) return TRUE;
+    return errno == EWOULDBLOCK ? Fail(ERROR_LOCK_VIOLATION, FALSE) : FailErrno(FALSE);
+}
+
+BOOL WINAPI UnlockFileEx(HANDLE hFile, DWORD, DWORD, DWORD, LPOVERLAPPED lpOverlapped)
+{
+    const int fd = ToFd(hFile);
+    if (fd < 0 || !lpOverlapped) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    return ::flock(fd, LOCK_UN) == 0 ? TRUE : FailErrno(FALSE);
 }
 
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)

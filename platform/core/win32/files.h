@@ -7,6 +7,10 @@ namespace plat {
 
 void ResetFileState();  // every handle CreateFileA gave closed, no last error
 
+// A new file beside `path`, named so that only this call can have made it, opened for writing, never
+// through a link; its name in `name`. -1 (errno set) when none could be made.
+int CreateTemporaryBeside(const std::string& path, std::string& name);
+
 // A path as the game writes it, '\' or '/' between its parts, as this system names it.
 std::string NativePath(const char* path);
 

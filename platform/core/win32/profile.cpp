@@ -1,5 +1,6 @@
 // The profile calls: settings kept as [section] and key=value lines, read afresh at each call and
-// rewritten whole through a temporary file, so that a crash never leaves half a file behind.
+// rewritten whole through a temporary file of this call's own, so that a crash never leaves half a
+// file behind. A file that could not be read whole is never rewritten.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -54,25 +55,45 @@ bool SameName(std::string_view a, std::string_view b)
     return true;
 }
 
-std::optional<std::string> ReadWhole(const std::string& path)
+// What reading a settings file found. Only a file read whole, or none at all, may be rewritten:
+// anything else would lose what could not be read.
+enum class Read { kWhole, kMissing, kUnreadable, kTooLarge };
+
+Read ReadWhole(const std::string& path, std::string& text)
 {
+    text.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return errno == ENOENT ? Read::kMissing : Read::kUnreadable;
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return std::nullopt;
+        return Read::kUnreadable;
     }
-    std::string text(kMaxProfileBytes, '\0');
+    // One byte more than is kept tells a file of just that size from a larger one.
+    text.resize(kMaxProfileBytes + 1);
     size_t done = 0;
+    Read result = Read::kWhole;
     while (done < text.size()) {
         const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result = Read::kUnreadable;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
     ::close(fd);
+    if (done > kMaxProfileBytes) {
+        result = Read::kTooLarge;
+        done = kMaxProfileBytes;
+    }
     text.resize(done);
+    return result;
+}
+
+std::optional<std::string> ReadWhole(const std::string& path)
+{
+    std::string text;
+    const Read r = ReadWhole(path, text);
+    if (r == Read::kMissing || r == Read::kUnreadable) return std::nullopt;
     return text;
 }
 
@@ -215,8 +236,8 @@ std::string Edit(std::string_view text, std::string_view section, const char* ke
 
 bool WriteAtomically(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(path, temporary);
     if (fd < 0) return false;
     size_t done = 0;
     bool ok = true;
@@ -354,8 +375,20 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
         return FALSE;
     }
     const std::string path = NativePath(lpFileName);
-    const auto text = ReadWhole(path);
-    const std::string edited = Edit(text ? *text : std::string{}, Trim(lpAppName), lpKeyName, lpString);
+    std::string text;
+    switch (ReadWhole(path, text)) {
+    case Read::kWhole:
+        // A file its owner made read-only stays as it is, as on Windows.
+        if (::access(path.c_str(), W_OK) != 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        break;
+    case Read::kMissing: break;
+    case Read::kUnreadable: SetLastError(ERROR_ACCESS_DENIED); return FALSE;
+    case Read::kTooLarge: SetLastError(ERROR_FILE_TOO_LARGE); return FALSE;
+    }
+    const std::string edited = Edit(text, Trim(lpAppName), lpKeyName, lpString);
     if (!WriteAtomically(path, edited)) {
         SetLastError(ERROR_WRITE_FAULT);
         return FALSE;

@@ -1,8 +1,9 @@
-// Process times and the performance counter: real time, whatever clock the backend keeps.
+// Process times, the process id and the performance counter: real time, whatever clock the backend keeps.
 #include <windows.h>
 
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -22,6 +23,11 @@ HANDLE WINAPI GetCurrentProcess(void)
 {
     // A pseudo-handle, as on Windows: it always means the calling process.
     return reinterpret_cast<HANDLE>(intptr_t(-1));
+}
+
+DWORD WINAPI GetCurrentProcessId(void)
+{
+    return static_cast<DWORD>(::getpid());
 }
 
 BOOL WINAPI GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpExitTime,

@@ -4,8 +4,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -263,4 +265,96 @@ TEST(Profile, TheWindowChoiceIsKeptAndTheCommandLineWins)
     plat::ApplySavedWindowChoice(d);
     EXPECT_EQ(d.windowed, std::optional<bool>(false));
     if (config) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+}
+
+namespace {
+
+// What may lie at a name the layer writes: left by someone else, never followed, never waited on.
+struct InTheWay {
+    const char* what;
+    void (*make)(const fs::path& at, const fs::path& other);
+};
+const InTheWay kInTheWay[] = {
+    {"nothing", [](const fs::path&, const fs::path&) {}},
+    {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+    {"a link to another file", [](const fs::path& at, const fs::path& other) { fs::create_symlink(other, at); }},
+    {"a link to nowhere", [](const fs::path& at, const fs::path& other) {
+         fs::create_symlink(other.string() + ".none", at);
+     }},
+};
+
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// The fixed names a temporary file once had, and the kept file's own name.
+TEST(Files, AWrittenFileNeverGoesThroughWhatLiesAtItsName)
+{
+    for (const auto& way : kInTheWay)
+        for (const char* at : {"kept.new", "kept"}) {
+            SCOPED_TRACE(std::string(way.what) + " at " + at);
+            Scratch s;
+            s.Write("notes", "my notes\n");
+            way.make(s.Path(at), s.Path("notes"));
+            const auto before = fs::symlink_status(s.Path("kept.new")).type();
+
+            HANDLE h = CreateFileA(s.Path("kept").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            DWORD done = 0;
+            EXPECT_TRUE(WriteFile(h, "table", 5, &done, nullptr));
+            EXPECT_TRUE(CloseHandle(h));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(s.Path("kept"))));
+            EXPECT_EQ(s.Read("kept"), "table");
+
+            EXPECT_TRUE(WritePrivateProfileStringA("game", "delay", "7", s.Path("settings.ini").c_str()));
+            EXPECT_EQ(s.Read("settings.ini"), "[game]\ndelay=7\n");
+            EXPECT_EQ(s.Read("notes"), "my notes\n");
+            EXPECT_EQ(fs::symlink_status(s.Path("kept.new")).type(), before) << "left as it was";
+            std::vector<std::string> expected = {"kept", "notes", "settings.ini"};
+            if (std::string(at) == "kept.new" && std::string(way.what) != "nothing") expected.insert(expected.begin() + 1, "kept.new");
+            EXPECT_EQ(Names(s.root), expected) << "no temporary file stays";
+        }
+}
+
+TEST(Files, AFileToLockIsMadeOnceAndHeldByOneHandleAtATime)
+{
+    Scratch s;
+    const std::string f = s.Path("scores.lock");
+    HANDLE a = CreateFileA(f.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(a, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "made now";
+    HANDLE b = CreateFileA(f.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(b, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    OVERLAPPED ov{};
+    const DWORD now = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+    EXPECT_TRUE(LockFileEx(a, now, 0, 1, 0, &ov));
+    EXPECT_FALSE(LockFileEx(b, now, 0, 1, 0, &ov));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+    EXPECT_TRUE(UnlockFileEx(a, 0, 1, 0, &ov));
+    EXPECT_TRUE(LockFileEx(b, now, 0, 1, 0, &ov));
+    EXPECT_TRUE(CloseHandle(b));  // closing lets go
+    EXPECT_TRUE(LockFileEx(a, now, 0, 1, 0, &ov));
+    EXPECT_TRUE(CloseHandle(a));
+
+    // Never through a link or into a FIFO; a new file is new or nothing.
+    s.Write("notes", "my notes\n");
+    fs::create_symlink(s.Path("notes"), s.Path("linked.lock"));
+    ASSERT_EQ(mkfifo(s.Path("fifo.lock").c_str(), 0600), 0);
+    for (const char* name : {"linked.lock", "fifo.lock"}) {
+        EXPECT_EQ(CreateFileA(s.Path(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr),
+                  INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(CreateFileA(s.Path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+                  INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS)) << name;
+    }
+    EXPECT_EQ(s.Read("notes"), "my notes\n");
 }
