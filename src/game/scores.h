@@ -18,3 +18,6 @@ void RecordScore();                                 // this game's score into th
 void StartScoreEntry();                             // a new game: it has no place in the table yet
 BOOL SaveScores();
 BOOL ParseScores(const char* pText, DWORD cbText);  // the file's text into the table; FALSE if it is not one
+// The table the file holds now (pFile) with what this run changed since its base (the file as this
+// run last read or wrote it) made again on it: into g_aScores, g_nGameRank following this game.
+void MergeScores(const SCOREENTRY* pBase, int nBase, const SCOREENTRY* pFile, int nFile);

@@ -4,11 +4,15 @@
 #include <windows.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,7 +164,10 @@ TEST_F(ScoresTest, AWriteThatFailsLeavesTheOldTableReadable)
         EXPECT_FALSE(SaveScores());
         plat::ClearFaults();
         EXPECT_EQ(ReadRaw(file), before);
-        EXPECT_FALSE(fs::exists(file.string() + ".new")) << "the half-written file is gone";
+        for (const auto& e : fs::directory_iterator(file.parent_path())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "scores" || name == "scores.lock") << name << ": the half-written file is gone";
+        }
         LoadScores();
         EXPECT_EQ(g_nScoreCount, 3);
     }
@@ -254,4 +261,163 @@ TEST_F(ScoresTest, TheFileLivesWhereTheXdgRulesPutIt)
     LoadScores();
     PlayTo(88);
     EXPECT_TRUE(fs::exists(file));
+}
+
+namespace {
+
+std::vector<SCOREENTRY> Entries(std::initializer_list<std::pair<int, const char*>> list)
+{
+    std::vector<SCOREENTRY> out;
+    for (const auto& [score, date] : list) {
+        SCOREENTRY e{};
+        e.nScore = score;
+        std::snprintf(e.szDate, sizeof e.szDate, "%s", date);
+        out.push_back(e);
+    }
+    return out;
+}
+
+}  // namespace
+
+// What this run changed since its base, made again on the table the file holds now.
+TEST_F(ScoresTest, MergeKeepsWhatAnotherGameWroteAndWhatThisRunChanged)
+{
+    const struct {
+        const char* what;
+        std::vector<SCOREENTRY> base, mine, file;
+        int rank;  // this game's place in `mine`
+        const char* merged;
+        int mergedRank;
+    } kCases[] = {
+        {"both added to an empty table", {}, Entries({{500, "2026-01-02"}}), Entries({{300, "2026-01-01"}}), 0,
+         "500 2026-01-02\n300 2026-01-01\n", 0},
+        {"the other's score above this one", {}, Entries({{300, "2026-01-02"}}), Entries({{500, "2026-01-01"}}), 0,
+         "500 2026-01-01\n300 2026-01-02\n", 1},
+        {"an equal score goes below the one already kept", {}, Entries({{300, "2026-01-02"}}),
+         Entries({{300, "2026-01-01"}}), 0, "300 2026-01-01\n300 2026-01-02\n", 1},
+        {"a score written before that moved up is not kept twice", Entries({{300, "2026-01-02"}}),
+         Entries({{900, "2026-01-02"}}), Entries({{300, "2026-01-02"}, {100, "2026-01-01"}}), 0,
+         "900 2026-01-02\n100 2026-01-01\n", 0},
+        {"nothing changed here: the file's table stands", Entries({{300, "2026-01-02"}}),
+         Entries({{300, "2026-01-02"}}), Entries({{700, "2026-01-03"}, {300, "2026-01-02"}}), 0,
+         "700 2026-01-03\n300 2026-01-02\n", 1},
+        {"two equal entries of the base, one of them this run's again", Entries({{200, "2026-01-01"}, {200, "2026-01-01"}}),
+         Entries({{200, "2026-01-01"}, {200, "2026-01-01"}, {200, "2026-01-01"}}),
+         Entries({{200, "2026-01-01"}, {200, "2026-01-01"}}), 2, "200 2026-01-01\n200 2026-01-01\n200 2026-01-01\n", 2},
+        {"the file was taken away: this run's entries alone", Entries({{300, "2026-01-02"}}),
+         Entries({{300, "2026-01-02"}, {100, "2026-01-05"}}), {}, 1, "100 2026-01-05\n", 0},
+        {"ten in the file: one that ranks pushes the lowest out, one that does not is dropped", {},
+         Entries({{450, "2026-02-01"}, {5, "2026-02-02"}}),
+         Entries({{1000, "2026-01-01"}, {900, "2026-01-01"}, {800, "2026-01-01"}, {700, "2026-01-01"},
+                  {600, "2026-01-01"}, {500, "2026-01-01"}, {400, "2026-01-01"}, {300, "2026-01-01"},
+                  {200, "2026-01-01"}, {100, "2026-01-01"}}),
+         1, "1000 2026-01-01\n900 2026-01-01\n800 2026-01-01\n700 2026-01-01\n600 2026-01-01\n500 2026-01-01\n"
+            "450 2026-02-01\n400 2026-01-01\n300 2026-01-01\n200 2026-01-01\n", -1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        g_nScoreCount = static_cast<int>(c.mine.size());
+        std::copy(c.mine.begin(), c.mine.end(), g_aScores);
+        g_nGameRank = c.rank;
+        MergeScores(c.base.data(), static_cast<int>(c.base.size()), c.file.data(), static_cast<int>(c.file.size()));
+        EXPECT_EQ(TableText(), c.merged);
+        EXPECT_EQ(g_nGameRank, c.mergedRank);
+    }
+}
+
+// Things in the way of the table's file, left there by someone else: the score is kept all the
+// same, in a regular file of its own, and what was in the way is neither followed nor waited on.
+TEST_F(ScoresTest, WhatLiesWhereTheTemporaryFileOnceWentIsLeftAlone)
+{
+    const fs::path notes = file.parent_path().parent_path() / "notes.txt";
+    const struct { const char* what; std::function<void(const fs::path&)> make; } kInTheWay[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to another file", [&](const fs::path& p) { fs::create_symlink(notes, p); }},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p); }},
+    };
+    for (const auto& c : kInTheWay) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        std::ofstream(notes) << "my notes\n";
+        const fs::path old = file.string() + ".new";
+        c.make(old);
+        LoadScores();
+        PlayTo(4321);
+        EXPECT_EQ(ReadRaw(file), "plomek scores 1\n4321 " + std::string(g_aScores[0].szDate) + "\n");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(ReadRaw(notes), "my notes\n");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(old))) << "still there, as it was";
+    }
+}
+
+TEST_F(ScoresTest, ATableThatIsALinkOrAFifoIsNeitherFollowedNorWaitedOn)
+{
+    const fs::path notes = file.parent_path().parent_path() / "notes.txt";
+    // A link to a table is read through; the new table then takes the link's place.
+    fs::create_directories(file.parent_path());
+    std::ofstream(notes) << "plomek scores 1\n300 2026-05-01\n";
+    fs::create_symlink(notes, file);
+    LoadScores();
+    EXPECT_EQ(g_nScoreCount, 1);
+    PlayTo(700);
+    EXPECT_EQ(ReadRaw(notes), "plomek scores 1\n300 2026-05-01\n") << "the file the link named is left as it was";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(ReadRaw(file), "plomek scores 1\n" + TableText());
+
+    // A FIFO is not a table: it cannot be read, so it stays and no score is kept this run.
+    fs::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    plat::ResetForTests();
+    LoadScores();
+    EXPECT_FALSE(g_bScoresKept);
+    EXPECT_EQ(plat::DebugLines().size(), 1u);
+    PlayTo(800);
+    EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::fifo);
+}
+
+// Two games that end together, each a process of its own that read the table before either wrote.
+TEST_F(ScoresTest, TwoGamesEndingTogetherBothKeepTheirScores)
+{
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(file.parent_path());
+        int go[2], ready[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t games[2];
+        for (int g = 0; g < 2; g++) {
+            games[g] = fork();
+            ASSERT_GE(games[g], 0);
+            if (games[g] == 0) {
+                close(go[1]);  // the parent's closing it is the signal to go
+                LoadScores();
+                char c = 'r';
+                bool ok = write(ready[1], &c, 1) == 1 && read(go[0], &c, 1) == 0;
+                StartScoreEntry();
+                g_nScore = 1000 + g;
+                RecordScore();
+                _exit(ok && fs::exists(file) ? 0 : 1);
+            }
+        }
+        char c;
+        for (int g = 0; g < 2; g++) ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(go[0]);
+        close(go[1]);  // both go at once
+        for (pid_t pid : games) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        close(ready[0]);
+        close(ready[1]);
+        LoadScores();
+        ASSERT_EQ(g_nScoreCount, 2) << ReadRaw(file);
+        EXPECT_EQ(g_aScores[0].nScore, 1001);
+        EXPECT_EQ(g_aScores[1].nScore, 1000);
+        for (const auto& e : fs::directory_iterator(file.parent_path())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "scores" || name == "scores.lock") << name << " left behind";
+        }
+    }
 }
