@@ -2,6 +2,7 @@
 
 #include "display/display.h"
 #include "game/game.h"
+#include "game/help.h"
 #include "game/keyboard.h"
 #include "game/pause.h"
 #include "game/scores.h"
@@ -38,14 +39,22 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         g_bPauseShown = FALSE;
         return 0;
     case WM_KEYDOWN:
-        // Pause works on presses, not on held keys: a repeat (bit 30, the key was down) does nothing.
-        if (!(lParam & (1L << 30)) && g_pDirectDraw && HandlePauseKey((int)wParam)) {
+        // The help card, pause and sound work on presses, not on held keys: a repeat (bit 30, the
+        // key was down) does nothing. While the card is up, a press only takes it away.
+        if (lParam & (1L << 30))
+            break;
+        if (g_pDirectDraw && HandleHelpKey((int)wParam))
+            return 0;
+        if (g_pDirectDraw && HandlePauseKey((int)wParam)) {
             PostQuitMessage(0);
             return 0;
         }
-        // Sound goes off and on with a press too, paused or not.
-        if (!(lParam & (1L << 30)) && (int)wParam == g_anKeys[KEY_SOUND])
+        // Sound goes off and on with a press too, paused or not; a paused frame shows the word.
+        if ((int)wParam == g_anKeys[KEY_SOUND]) {
             ToggleSound();
+            if (g_bPaused)
+                g_bPauseShown = FALSE;
+        }
         break;
     case WM_SETCURSOR:
         SetCursor(NULL);

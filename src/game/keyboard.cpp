@@ -18,6 +18,7 @@ DWORD g_dwLeftTick;
 DWORD g_dwUpTick;
 DWORD g_dwTurnTick;
 int   g_anKeys[KEY_COUNT] = {'J', 'K', 'R', VK_RIGHT, VK_LEFT, VK_UP, VK_SPACE, 'A', VK_ESCAPE, 'P', 'M'};
+int   g_nKeyIgnored;
 
 static BOOL IsHeld(const BYTE* pKeys, int vk)
 {
@@ -55,6 +56,12 @@ BOOL PollKeyboard()
     if (!GetKeyboardState(abKeys))
         for (int i = 0; i < 256; i++)
             abKeys[i] = 0;
+    if (g_nKeyIgnored > 0 && g_nKeyIgnored < 256) {
+        if (IsHeld(abKeys, g_nKeyIgnored))
+            abKeys[g_nKeyIgnored] = 0;
+        else
+            g_nKeyIgnored = 0;
+    }
 
     if (IsHeld(abKeys, g_anKeys[KEY_SLOWER])) {
         // Held long enough, the slower key would overflow the delays; they stop at the largest int.

@@ -20,6 +20,7 @@ enum {
     KEY_PAUSE, KEY_SOUND, KEY_COUNT
 };
 extern int g_anKeys[KEY_COUNT];
+extern int g_nKeyIgnored;   // a key that closed the help card: not seen until it is let go
 
 BOOL PollKeyboard();
 void QuitGame();   // Esc's way out: the score kept, the display given back

@@ -29,6 +29,7 @@ void ResumeGame()
     g_dwUpTick += dwPaused;
     g_dwTurnTick += dwPaused;
     g_dwFlipWindowStart += dwPaused;
+    g_dwSoundNoticeTick += dwPaused;
     g_bPaused = FALSE;
     PlayEffect(SOUND_RESUME);
 }

@@ -96,6 +96,29 @@ int KeyFromName(const char* szName)
     return 0;
 }
 
+BOOL KeyName(int nKey, char* szName, int cchName)
+{
+    if (cchName < 2)
+        return FALSE;
+    if ((nKey >= 'A' && nKey <= 'Z') || (nKey >= '0' && nKey <= '9')) {
+        szName[0] = (char)nKey;
+        szName[1] = '\0';
+        return TRUE;
+    }
+    if (nKey >= VK_F1 && nKey < VK_F1 + 12) {
+        snprintf(szName, (size_t)cchName, "F%d", nKey - VK_F1 + 1);
+        return TRUE;
+    }
+    // The first name of a key is the one it is shown by.
+    for (size_t i = 0; i < sizeof(s_aKeyNames) / sizeof(s_aKeyNames[0]); i++)
+        if (s_aKeyNames[i].nKey == nKey) {
+            snprintf(szName, (size_t)cchName, "%s", s_aKeyNames[i].szName);
+            return TRUE;
+        }
+    szName[0] = '\0';
+    return FALSE;
+}
+
 BOOL SettingsPath(char* szPath, BOOL bCreate)
 {
     char szFolder[MAX_PATH];

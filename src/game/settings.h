@@ -11,3 +11,4 @@ void LoadSettings();
 void SaveSettings();               // writes only what changed since it was read
 BOOL SettingsPath(char* szPath, BOOL bCreate);
 int  KeyFromName(const char* szName);   // a virtual-key code, 0 for a name we do not know
+BOOL KeyName(int nKey, char* szName, int cchName);   // the name KeyFromName reads back

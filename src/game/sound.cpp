@@ -2,7 +2,9 @@
 
 #include "game/game.h"
 
-BOOL g_bSoundOn = TRUE;
+BOOL  g_bSoundOn = TRUE;
+BOOL  g_bSoundNoticeShown;
+DWORD g_dwSoundNoticeTick;
 
 static const char* const s_aszSoundFiles[SOUND_COUNT] = {
     "move.wav",  "turn.wav",  "push.wav",     "rest.wav", "rows1.wav",  "rows2.wav",
@@ -79,6 +81,8 @@ void PlayRowsCleared(int nRows)
 void ToggleSound()
 {
     g_bSoundOn = !g_bSoundOn;
+    g_bSoundNoticeShown = TRUE;
+    g_dwSoundNoticeTick = GetTickCount();
     // Turned off, the sound heard now stops too.
     if (!g_bSoundOn)
         PlaySoundA(NULL, NULL, 0);

@@ -19,7 +19,9 @@ enum {
     SOUND_COUNT
 };
 
-extern BOOL g_bSoundOn;  // M turns the effects off and on
+extern BOOL  g_bSoundOn;            // M turns the effects off and on
+extern BOOL  g_bSoundNoticeShown;   // "SOUND OFF" or "SOUND ON" is on screen for a second
+extern DWORD g_dwSoundNoticeTick;   // tick at which M was pressed
 
 void LoadSounds();
 void PlayEffect(int nSound);

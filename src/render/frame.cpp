@@ -3,9 +3,11 @@
 #include "display/display.h"
 #include "game/board.h"
 #include "game/game.h"
+#include "game/help.h"
 #include "game/scores.h"
 #include "game/rows.h"
 #include "game/shapes.h"
+#include "render/help_card.h"
 #include "render/text.h"
 
 RECT g_rcScreen;
@@ -32,6 +34,7 @@ void FrameStep()
         DrawScore();
     DrawKeptScores();
     DrawFrameRate();
+    DrawSoundNotice();
     FlipScreen();
 }
 
@@ -48,7 +51,11 @@ void DrawPausedFrame()
         DrawScore();
     DrawKeptScores();
     DrawFrameRate();
-    DrawPauseBanner();
+    DrawSoundNotice();
+    if (g_bHelpShown)
+        DrawHelpCard();
+    else
+        DrawPauseBanner();
     FlipScreen();
 }
 

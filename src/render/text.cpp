@@ -5,6 +5,7 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "game/scores.h"
+#include "game/sound.h"
 
 int   g_nFlipsShown;
 DWORD g_dwFlipWindowStart;
@@ -119,5 +120,30 @@ void DrawPauseBanner()
         SetPixel(hdc, xDash + dx, y + nHeight / 2, RGB(255, 255, 0));
         SetPixel(hdc, xDash + dx, y + nHeight / 2 + 1, RGB(255, 255, 0));
     }
+    g_pDDSBackBuffer->ReleaseDC(hdc);
+}
+
+// Below the left column, clear of the well, the scores and the end pictures' words.
+const int g_nSoundNoticeX = 30;
+const int g_nSoundNoticeY = 440;
+
+void DrawSoundNotice()
+{
+    if (!g_bSoundNoticeShown)
+        return;
+    // About a second after M, the word goes.
+    if (GetTickCount() - g_dwSoundNoticeTick > 1000) {
+        g_bSoundNoticeShown = FALSE;
+        return;
+    }
+    const char* szText = g_bSoundOn ? "SOUND ON" : "SOUND OFF";
+    HDC hdc;
+    if (g_pDDSBackBuffer->GetDC(&hdc) != DD_OK)
+        return;
+    const int n = lstrlenA(szText);
+    RECT rcBand = {g_nSoundNoticeX - 4, g_nSoundNoticeY - 4, g_nSoundNoticeX + 8 * n + 4, g_nSoundNoticeY + 20};
+    SetBkColor(hdc, RGB(0, 0, 255));
+    SetTextColor(hdc, RGB(255, 255, 0));
+    ExtTextOutA(hdc, g_nSoundNoticeX, g_nSoundNoticeY, ETO_OPAQUE, &rcBand, szText, (UINT)n, NULL);
     g_pDDSBackBuffer->ReleaseDC(hdc);
 }

@@ -8,3 +8,6 @@ void DrawScore();
 void DrawFrameRate();
 void DrawKeptScores();   // the best score while playing, the whole table on the end pictures
 void DrawPauseBanner();
+void DrawSoundNotice();   // "SOUND OFF" / "SOUND ON" for a second after M
+
+extern const int g_nSoundNoticeX, g_nSoundNoticeY;
