@@ -94,7 +94,13 @@ HRESULT Surface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE4 lpDDSrcSurface, LPR
     }
     clip = Intersect(clip, dstBox);
     if (clip.Empty()) return DD_OK;  // clipped away entirely
-    return CopyRect(*this, dstBox, clip, src, srcBox);
+    Write w;
+    w.dst = dstBox;
+    w.clip = clip;
+    w.src = srcBox;
+    w.from = &src;
+    Take(w);
+    return DD_OK;
 }
 
 }  // namespace plat::ddraw

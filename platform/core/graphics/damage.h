@@ -4,7 +4,8 @@
 // wrote from what it read, so it tags the rows it wrote from the tags it read (a whole row copied
 // takes the source row's tag as it is); a write whose result cannot be known cheaply (a lock, a
 // device context) gets fresh tags, except where its rows turn out to hold the same bytes as the
-// matching rows of the surface it flips with. At a flip the front buffer's tags are set beside
+// matching rows of the surface it flips with. Text drawn through a DC is known: its rows are derived
+// from the characters, the place and the colours. At a flip the front buffer's tags are set beside
 // those of the frame handed on last: the rows whose tags differ are the band, found without
 // reading a pixel, but for rows whose tags differ. Derived tags are 64-bit hashes; two different rows share one by chance with a
 // likelihood of about 2^-64.

@@ -341,6 +341,8 @@ void ResetForTests()
     g_objects.clear();
     g_appActive = true;
     ForgetPresented();
+    KeepWrites(true);
+    Counts() = {};
 }
 
 LiveObjects CountLiveObjects()

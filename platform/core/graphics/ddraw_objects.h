@@ -6,10 +6,12 @@
 
 #include "core/backend.h"
 #include "core/graphics/damage.h"
+#include "core/graphics/gdi.h"
 #include "core/graphics/pixels.h"
 #include "core/testing/testing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,6 +36,7 @@ struct Box {
     int64_t Height() const { return bottom - top; }
     bool Empty() const { return right <= left || bottom <= top; }
     bool Within(int64_t w, int64_t h) const { return left >= 0 && top >= 0 && right <= w && bottom <= h; }
+    bool operator==(const Box&) const = default;
 };
 inline Box ToBox(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 inline Box Intersect(const Box& a, const Box& b)
@@ -95,15 +98,45 @@ private:
 
 enum class Kind { Primary, BackBuffer, Offscreen };
 
-class Surface final : public IDirectDrawSurface4 {
+// One write into a surface, kept so that the same write made again is known (compose.cpp): a
+// copy from another surface's content as it was then, or a run of text.
+struct Write {
+    enum class Op : uint8_t { Copy, Text } op = Op::Copy;
+    Box dst, clip, src;                // Copy: the boxes as Blt checked them
+    Surface* from = nullptr;           // Copy
+    uint64_t fromVersion = 0;          // Copy: which content of `from` (Take sets it)
+    int64_t x = 0, y = 0;              // Text
+    uint32_t ink = 0, paper = 0;       // Text
+    bool opaque = true;                // Text
+    uint8_t count = 0;                 // Text
+    std::array<char, 64> chars{};      // Text
+
+    static constexpr size_t kMaxChars = 64;
+    bool operator==(const Write& o) const;
+};
+
+// What a surface's pixels are made of: the writes since one that covered it whole, in order.
+struct WriteLog {
+    static constexpr int kMax = 48;
+    std::array<Write, kMax> writes;
+    int count = 0;
+    bool Full() const { return count == kMax; }
+    bool operator==(const WriteLog& o) const { return count == o.count && std::equal(writes.begin(), writes.begin() + count, o.writes.begin()); }
+};
+
+class Surface final : public IDirectDrawSurface4, public SurfaceDCOwner {
 public:
     Surface(DirectDraw& owner, Kind kind, std::string name, int width, int height, int bits)
         : owner_(owner), kind_(kind), name_(std::move(name)), width_(width), height_(height), bits_(bits),
           pitch_(((width * (bits / 8)) + 3) & ~3),
           pixels_(static_cast<size_t>(pitch_) * static_cast<size_t>(height)),
-          tags_(static_cast<size_t>(height), FreshTag())  // rows of zeros, all alike
+          tags_(static_cast<size_t>(height), FreshTag()),  // rows of zeros, all alike
+          version_(NewVersion())
     {
     }
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
 
     STDMETHOD(QueryInterface)(REFIID riid, LPVOID FAR* ppvObj) override;
     STDMETHOD_(ULONG, AddRef)() override { return ++refs_; }
@@ -131,7 +164,23 @@ public:
     Surface* Back() const { return back_; }
     void AttachBack(Surface* back) { back_ = back; }
     Palette* AttachedPalette() const { return palette_; }
-    void Lose() { lost_ = true; }
+    void Lose()
+    {
+        Settle();
+        lost_ = true;
+    }
+
+    // Writes are taken in order and may wait (compose.cpp): from a write that covers the surface
+    // whole on, they are kept, and carried out only when something needs the pixels; a run of
+    // them that is the one the pixels already came from is then not carried out at all.
+    void Take(Write w);
+    // What waits is carried out (or found done already): the pixels are as the writes say.
+    void Settle();
+    // The pixels are about to be read or changed other than by Take: they must be current, and
+    // what was written from them must be carried out first.
+    void TouchPixels() override;
+    void TakeText(const TextRun& run) override;
+    bool ReadsFrom(const Surface& s) const;
 
     // Lets go of what this surface holds on to before it is destroyed on its own; a DirectDraw
     // object that goes away as a whole skips this and drops everything together.
@@ -149,6 +198,11 @@ private:
     // Rows [top, bottom) were written in ways not known here (through a lock or a DC).
     void Rewritten(int top, int bottom);
     void CloseDC();
+    void CarryOut(const Write& w);   // into the pixels, now
+    void DrawText(const TextRun& run);
+    void ChangedOtherwise();         // by something that is not a Write: the log knows nothing
+    static uint64_t NewVersion();
+    static void SettleReadersOf(const Surface& s);  // every surface whose waiting writes read s
 
     DirectDraw& owner_;
     Kind kind_;
@@ -164,6 +218,16 @@ private:
     Palette* palette_ = nullptr;
     Clipper* clipper_ = nullptr;
     Surface* back_ = nullptr;
+    // Stands for what the pixels hold: changes with them, and goes with them at a flip.
+    uint64_t version_;
+    // Made at the first write that may wait: what the pixels came from, and what waits.
+    struct Logs {
+        WriteLog done;
+        bool doneKnown = false;
+        WriteLog waiting;
+        bool waits = false;
+    };
+    std::unique_ptr<Logs> logs_;
 
     friend HRESULT CopyRect(Surface& dst, const Box& dstBox, const Box& clip, const Surface& src, const Box& srcBox);
 };
@@ -219,5 +283,15 @@ private:
 
 // Copies src's srcBox onto dst's dstBox (blit.cpp).
 HRESULT CopyRect(Surface& dst, const Box& dstBox, const Box& clip, const Surface& src, const Box& srcBox);
+
+// Writes wait to be carried out, to be recognised when made again (on unless a test says).
+void KeepWrites(bool on);
+bool KeepingWrites();
+// Writes carried out and waiting writes found done already, since the last reset: for tests.
+struct WriteCounts {
+    uint64_t carriedOut = 0;
+    uint64_t foundDone = 0;
+};
+WriteCounts& Counts();
 
 }  // namespace plat::ddraw

@@ -193,6 +193,8 @@ std::optional<Canvas> CanvasOf(HDC dc)
         return CanvasOf(b->bitmap.image);
     }
     if (Slot* s = Find(Raw(dc), Kind::SurfaceDC)) {
+        // Whatever the caller does with the pixels, they must be the surface's as of now.
+        if (s->dc.owner) s->dc.owner->TouchPixels();
         const PixelView& v = s->dc.view;
         Canvas c;
         c.row0 = v.bits;
@@ -241,12 +243,13 @@ void NoteDrawn(HDC dc, int top, int bottom)
 
 using namespace gdi;
 
-HDC OpenSurfaceDC(const PixelView& view)
+HDC OpenSurfaceDC(const PixelView& view, SurfaceDCOwner* owner)
 {
     if (view.bits == nullptr || view.width <= 0 || view.height <= 0 || (view.bitsPerPixel != 8 && view.bitsPerPixel != 32))
         return nullptr;
     DcObject dc;
     dc.view = view;
+    dc.owner = owner;
     return NewDC(Kind::SurfaceDC, dc);
 }
 

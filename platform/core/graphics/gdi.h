@@ -21,9 +21,31 @@ struct PixelView {
     int bitsPerPixel = 8;   // 8 (palette indices) or 32 (0x00RRGGBB)
 };
 
+// One TextOutA: the characters at (x, y) in the built-in font, with the values that stand for
+// the text's and the background's colours in the pixels written, matched once for the run.
+struct TextRun {
+    int64_t x = 0, y = 0;
+    const char* chars = nullptr;
+    int count = 0;
+    uint32_t ink = 0, paper = 0;
+    bool opaque = true;
+};
+
+// What stands behind a surface's device context: the surface is told before anything reads or
+// writes its pixels through the DC, and takes text runs itself (drawn now or with its next writes).
+class SurfaceDCOwner {
+public:
+    virtual void TouchPixels() = 0;
+    virtual void TakeText(const TextRun& run) = 0;
+
+protected:
+    ~SurfaceDCOwner() = default;
+};
+
 // A device context whose drawing lands in `view` until CloseSurfaceDC, which says which rows it
-// drew on. 8-bit pixels are matched against the display palette.
-HDC           OpenSurfaceDC(const PixelView& view);
+// drew on. 8-bit pixels are matched against the display palette. `owner`, when given, learns of
+// every use of the pixels and draws the text.
+HDC           OpenSurfaceDC(const PixelView& view, SurfaceDCOwner* owner = nullptr);
 backend::Rows CloseSurfaceDC(HDC dc);
 
 namespace gdi {
@@ -51,6 +73,7 @@ struct DcObject {
     COLORREF text = RGB(0, 0, 0);
     int bkMode = OPAQUE;
     backend::Rows drawn;       // surface DC: the rows drawn on so far
+    SurfaceDCOwner* owner = nullptr;  // surface DC
 };
 
 // The device context behind a handle, or null; where its pixels are, or nothing (no bitmap).
@@ -64,6 +87,10 @@ uint32_t ColourAt(const Canvas& c, int x, int y);
 // The value that stands for `rgb` in a canvas: an index for indexed ones, the colour otherwise.
 uint32_t ValueFor(const Canvas& c, uint32_t rgb);
 void     PutValue(const Canvas& c, int x, int y, uint32_t value);
+
+// Draws a run into a canvas, clipped to it: whole glyph rows at once into 8-bit pixels. The rows
+// it may have written.
+backend::Rows DrawTextRun(const Canvas& c, const TextRun& run);
 
 // Every call that draws on a device context says which rows it may have written, so that a
 // surface learns of them when its DC comes back.

@@ -133,6 +133,7 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFl
     // A flip that fails takes the time of one that shows nothing, so that a display failing for
     // good never leaves the game spinning. Busy asks to be tried again at once: that is the caller's.
     if (hr != DD_OK && hr != DDERR_WASSTILLDRAWING && kind_ == Kind::Primary) {
+        Settle();
         const Palette256& shown = palette_ ? palette_->Entries() : kDefaultPalette;
         backend::Present(pixels_, pitch_, width_, height_, shown, backend::Rows{});
     }
@@ -147,8 +148,15 @@ HRESULT Surface::Swap(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFl
         return DDERR_INVALIDPARAMS;
     if (lost_ || back_->lost_) return DDERR_SURFACELOST;
     if (Busy() || back_->Busy()) return DDERR_SURFACEBUSY;
+    // Both buffers' pixels change places: each as its writes say, and read by nobody meanwhile.
+    for (Surface* s : {this, back_}) {
+        s->Settle();
+        SettleReadersOf(*s);
+    }
     pixels_.swap(back_->pixels_);
     tags_.swap(back_->tags_);
+    std::swap(version_, back_->version_);
+    logs_.swap(back_->logs_);
     const Palette256& shown = palette_ ? palette_->Entries() : kDefaultPalette;
     const int rowBytes = width_ * (bits_ / 8);
     const backend::Rows changed = TrackedRows({pixels_, pitch_, rowBytes, tags_},
@@ -165,6 +173,7 @@ HRESULT Surface::Lock(LPRECT lpDestRect, LPDDSURFACEDESC2 desc, DWORD, HANDLE)
     if (Busy()) return DDERR_SURFACEBUSY;
     const Box box = lpDestRect ? ToBox(*lpDestRect) : Box{0, 0, width_, height_};
     if (box.Empty() || !box.Within(width_, height_)) return DDERR_INVALIDRECT;
+    TouchPixels();
     FillDesc(*desc);
     desc->dwFlags |= DDSD_LPSURFACE;
     desc->lpSurface = pixels_.data() + box.top * pitch_ + box.left * (bits_ / 8);
@@ -200,7 +209,7 @@ HRESULT Surface::GetDC(HDC FAR* lphDC)
     view.height = height_;
     view.pitch = pitch_;
     view.bitsPerPixel = bits_;
-    dc_ = plat::OpenSurfaceDC(view);
+    dc_ = plat::OpenSurfaceDC(view, this);
     if (!dc_) return DDERR_GENERIC;
     *lphDC = dc_;
     return DD_OK;
@@ -233,6 +242,7 @@ HRESULT Surface::Restore()
     ForgetPresented();
     for (Surface* s : {this, chained}) {
         if (s && s->lost_) {
+            s->TouchPixels();
             s->Clear();
             s->lost_ = false;
         }

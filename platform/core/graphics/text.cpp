@@ -6,7 +6,11 @@
 #include "core/graphics/pixels.h"
 #include "core/testing/testing.h"
 
+#include "core/graphics/colour_match.h"
+
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 
 using namespace plat;
@@ -36,25 +40,52 @@ int WINAPI SetBkMode(HDC hdc, int mode)
     return std::exchange(dc->bkMode, mode);
 }
 
-BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
+namespace plat::gdi {
+namespace {
+
+// A glyph row's eight bits as eight bytes, 0xFF where the bit is set, leftmost first: one row of
+// a glyph is then written as one word, whatever the colours.
+constexpr std::array<uint64_t, 256> MakeMasks()
 {
-    if (auto f = InjectedFault("TextOutA")) return static_cast<BOOL>(*f);
-    DcObject* dc = FindDC(hdc);
-    auto canvas = CanvasOf(hdc);
-    if (dc == nullptr || !canvas || c < 0 || (lpString == NULL && c > 0)) return FALSE;
-    const Canvas& cv = *canvas;
-    const uint32_t ink = ValueFor(cv, RgbOf(dc->text & 0x00FFFFFFu));
-    const uint32_t paper = ValueFor(cv, RgbOf(dc->background & 0x00FFFFFFu));
-    const bool opaque = dc->bkMode == OPAQUE;
-    const int64_t top = y;
+    std::array<uint64_t, 256> m{};
+    for (int bits = 0; bits < 256; ++bits)
+        for (int i = 0; i < 8; ++i)
+            if ((bits >> (7 - i)) & 1) m[static_cast<size_t>(bits)] |= uint64_t{0xFF} << (8 * i);
+    return m;
+}
+constexpr std::array<uint64_t, 256> kRowMasks = MakeMasks();
+
+}  // namespace
+
+backend::Rows DrawTextRun(const Canvas& cv, const TextRun& run)
+{
+    const int64_t top = run.y;
     const int row0 = static_cast<int>(std::clamp<int64_t>(top, 0, cv.height));
     const int row1 = static_cast<int>(std::clamp<int64_t>(top + kGlyphHeight, 0, cv.height));
-    NoteDrawn(hdc, row0, row1);
-    for (int k = 0; k < c; ++k) {
-        const int64_t left = static_cast<int64_t>(x) + int64_t{kGlyphWidth} * k;
+    if (row0 >= row1) return {};
+    const uint64_t inkWord = uint64_t{0x0101010101010101} * (run.ink & 0xFF);
+    const uint64_t paperWord = uint64_t{0x0101010101010101} * (run.paper & 0xFF);
+    for (int k = 0; k < run.count; ++k) {
+        const int64_t left = run.x + int64_t{kGlyphWidth} * k;
         if (left >= cv.width) break;
         if (left + kGlyphWidth <= 0) continue;
-        const auto glyph = Glyph(static_cast<unsigned char>(lpString[k]));
+        const auto glyph = Glyph(static_cast<unsigned char>(run.chars[k]));
+        if (cv.bpp == 8 && left >= 0 && left + kGlyphWidth <= cv.width) {
+            for (int py = row0; py < row1; ++py) {
+                const uint64_t mask = kRowMasks[glyph[static_cast<size_t>(py - top)]];
+                uint8_t* at = cv.Row(py) + left;
+                uint64_t word;
+                if (run.opaque) {
+                    word = (inkWord & mask) | (paperWord & ~mask);
+                } else {
+                    std::memcpy(&word, at, sizeof word);
+                    word = (inkWord & mask) | (word & ~mask);
+                }
+                std::memcpy(at, &word, sizeof word);
+            }
+            continue;
+        }
+        // Cut by an edge, or wider pixels: one at a time.
         const int col0 = static_cast<int>(std::max<int64_t>(left, 0));
         const int col1 = static_cast<int>(std::min<int64_t>(left + kGlyphWidth, cv.width));
         for (int py = row0; py < row1; ++py) {
@@ -62,12 +93,41 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
             for (int px = col0; px < col1; ++px) {
                 const bool on = (bits >> (7 - (px - left))) & 1;
                 if (on)
-                    PutValue(cv, px, py, ink);
-                else if (opaque)
-                    PutValue(cv, px, py, paper);
+                    PutValue(cv, px, py, run.ink);
+                else if (run.opaque)
+                    PutValue(cv, px, py, run.paper);
             }
         }
     }
+    return {row0, row1};
+}
+
+}  // namespace plat::gdi
+
+BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c)
+{
+    if (auto f = InjectedFault("TextOutA")) return static_cast<BOOL>(*f);
+    DcObject* dc = FindDC(hdc);
+    if (dc == nullptr || c < 0 || (lpString == NULL && c > 0)) return FALSE;
+    TextRun run;
+    run.x = x;
+    run.y = y;
+    run.chars = lpString;
+    run.count = c;
+    run.opaque = dc->bkMode == OPAQUE;
+    if (dc->owner && dc->view.bitsPerPixel == 8) {
+        // A surface's own: the colours matched against the display palette, as its canvas would be.
+        run.ink = TheDisplayMatcher().Match(RgbOf(dc->text & 0x00FFFFFFu));
+        run.paper = TheDisplayMatcher().Match(RgbOf(dc->background & 0x00FFFFFFu));
+        dc->owner->TakeText(run);
+        return TRUE;
+    }
+    auto canvas = CanvasOf(hdc);
+    if (!canvas) return FALSE;
+    run.ink = ValueFor(*canvas, RgbOf(dc->text & 0x00FFFFFFu));
+    run.paper = ValueFor(*canvas, RgbOf(dc->background & 0x00FFFFFFu));
+    const backend::Rows drawn = DrawTextRun(*canvas, run);
+    NoteDrawn(hdc, drawn.top, drawn.bottom);
     return TRUE;
 }
 

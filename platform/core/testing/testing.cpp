@@ -1,6 +1,7 @@
 // The test interface: the fault table, the records, and the reset that puts every module back.
 #include "core/testing/testing.h"
 
+#include "core/graphics/ddraw_objects.h"
 #include "core/graphics/ddraw_state.h"
 #include "core/win32/files.h"
 #include "core/win32/kernel.h"
@@ -130,6 +131,17 @@ void LoseSurfaces()
 void SetDirectDrawActive(bool active)
 {
     ddraw::OnAppActivate(active);
+}
+
+void KeepSurfaceWrites(bool on)
+{
+    ddraw::KeepWrites(on);
+}
+
+SurfaceWriteCounts CountSurfaceWrites()
+{
+    const ddraw::WriteCounts& c = ddraw::Counts();
+    return {c.carriedOut, c.foundDone};
 }
 
 }  // namespace plat

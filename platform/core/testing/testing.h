@@ -79,6 +79,16 @@ LiveObjects CountLiveObjects();
 void LoseSurfaces();
 void SetDirectDrawActive(bool active);
 
+// Surfaces keep their writes waiting, so that a frame composed again as it was is not drawn again
+// (on at a reset); off, every write is carried out at once, to hold the two to each other.
+void KeepSurfaceWrites(bool on);
+// Writes carried out into surfaces, and runs of waiting writes found done already, since the reset.
+struct SurfaceWriteCounts {
+    uint64_t carriedOut = 0;
+    uint64_t foundDone = 0;
+};
+SurfaceWriteCounts CountSurfaceWrites();
+
 // ---- What the core reports to it ----
 
 // Asked at each operation's entry; an armed fault's result, which the operation then returns.

@@ -9,16 +9,22 @@
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
 
+#include "game/game.h"
 #include "render/text.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 // Found by argument lookup, for the expectations' messages.
 namespace plat::backend {
@@ -362,6 +368,128 @@ TEST_F(TrackedBands, HoldEveryRowAComparisonFindsChangedOverARandomSoak)
     EXPECT_GT(trackedEmpty, 50) << "flips that changed nothing are known as such";
 }
 
+// Writes kept waiting and dropped when a frame is composed again as it was give, flip for flip,
+// the frames that writes carried out at once give: the same soak, once each way, with every way
+// of drawing (texts too long to keep, opaque text boxes, pixels read back, lost surfaces) and
+// runs of game-like frames, in which the same composition comes back again and again. Either way
+// the band handed on holds every row a comparison finds changed.
+class KeptWrites : public TrackedBands {
+protected:
+    struct Run {
+        std::vector<uint64_t> frames;  // a hash of each presented frame
+        std::vector<std::vector<uint8_t>> surfaces;  // every surface at the end
+        plat::SurfaceWriteCounts counts;
+    };
+
+    static uint64_t Hash(std::span<const uint8_t> bytes)
+    {
+        return std::hash<std::string_view>{}({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    }
+
+    void Flip(Run& run)
+    {
+        ASSERT_EQ(front->Flip(NULL, DDFLIP_WAIT), DD_OK);
+        const headless::Frame& f = headless::Frames().back();
+        run.frames.push_back(Hash(f.pixels));
+        const Rows compared = plat::ChangedRows(f.pixels, f.width, f.width, f.height, f.palette);
+        if (compared.Empty()) return;
+        ASSERT_LE(f.changed.top, compared.top) << "flip " << run.frames.size() << ": a changed row above the band";
+        ASSERT_GE(f.changed.bottom, compared.bottom) << "flip " << run.frames.size() << ": a changed row below the band";
+    }
+
+    void MoreDC()
+    {
+        LPDIRECTDRAWSURFACE4 s = AnySurface();
+        HDC dc = nullptr;
+        if (s->GetDC(&dc) != DD_OK) return;
+        switch (Pick(3)) {
+        case 0: {
+            const std::string text(size_t(Between(60, 90)), char('A' + Pick(26)));
+            TextOutA(dc, Between(-20, 40), Between(-10, Height(s)), text.c_str(), int(text.size()));
+            break;
+        }
+        case 1: {
+            const RECT box = Rect(Width(s), Height(s), true);
+            ExtTextOutA(dc, box.left, box.top, ETO_OPAQUE, &box, "42", 2, NULL);
+            break;
+        }
+        default: {
+            const COLORREF c = GetPixel(dc, Pick(Width(s)), Pick(Height(s)));
+            SetPixel(dc, Pick(Width(s)), Pick(Height(s)), c ^ 0x00808080);
+        }
+        }
+        s->ReleaseDC(dc);
+    }
+
+    Run Soak(bool keep)
+    {
+        plat::KeepSurfaceWrites(keep);
+        random.seed(32);
+        blockRow = 0;
+        number = 60;
+        Run run;
+        for (int step = 0; step < 4000 && !HasFatalFailure(); ++step) {
+            switch (Pick(14)) {
+            case 0: case 1: case 2: RandomBlt(); break;
+            case 3: RandomDC(); break;
+            case 4: MoreDC(); break;
+            case 5: {
+                LPDIRECTDRAWSURFACE4 s = AnySurface();
+                const int top = Between(0, Height(s) - 1);
+                Scribble(s, top, Between(top + 1, Height(s)), Pick(3) ? 0.0 : 0.2);
+                break;
+            }
+            case 6:
+                if (Pick(60) == 0) {
+                    plat::LoseSurfaces();
+                    for (LPDIRECTDRAWSURFACE4 s : surfaces) s->Restore();
+                }
+                break;
+            case 7: case 8: case 9:
+                for (int n = Between(2, 12); n > 0 && !HasFatalFailure(); --n) {
+                    GameLikeFrame();
+                    Flip(run);
+                }
+                break;
+            default: Flip(run); break;
+            }
+        }
+        for (LPDIRECTDRAWSURFACE4 s : surfaces) {
+            DDSURFACEDESC2 d = {};
+            d.dwSize = sizeof(d);
+            std::vector<uint8_t> bytes;
+            if (s->Lock(NULL, &d, DDLOCK_WAIT, NULL) == DD_OK) {
+                for (int y = 0; y < Height(s); ++y) {
+                    const auto* row = static_cast<const uint8_t*>(d.lpSurface) + y * d.lPitch;
+                    bytes.insert(bytes.end(), row, row + Width(s));
+                }
+                s->Unlock(NULL);
+            }
+            run.surfaces.push_back(std::move(bytes));
+        }
+        run.counts = plat::CountSurfaceWrites();
+        return run;
+    }
+};
+
+TEST_F(KeptWrites, GiveTheFramesThatWritesCarriedOutAtOnceGive)
+{
+    const Run kept = Soak(true);
+    ASSERT_FALSE(HasFatalFailure());
+    TearDown();
+    surfaces.clear();
+    random.seed(20);
+    SetUp();
+    const Run direct = Soak(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(kept.frames.size(), direct.frames.size());
+    for (size_t i = 0; i < kept.frames.size(); ++i) ASSERT_EQ(kept.frames[i], direct.frames[i]) << "flip " << i;
+    for (size_t i = 0; i < kept.surfaces.size(); ++i) EXPECT_EQ(kept.surfaces[i], direct.surfaces[i]) << "surface " << i;
+    EXPECT_EQ(direct.counts.foundDone, 0u);
+    EXPECT_GT(kept.counts.foundDone, 300u) << "game-like frames were recognised";
+    EXPECT_LT(kept.counts.carriedOut, direct.counts.carriedOut);
+}
+
 // On the game's own frames the tags give exactly the band a comparison with the frame before finds:
 // a game played with every key for a minute of its time, to the end of a game and into the next.
 TEST(TrackedBandsInPlay, AreTheBandsAComparisonFinds)
@@ -406,6 +534,80 @@ TEST(TrackedBandsInPlay, AreTheBandsAComparisonFinds)
         EXPECT_GT(checked, kFrames * 9 / 10);
         EXPECT_GT(changed, 100) << "pieces moved and rows went";
     });
+}
+
+// The game's frames, with its writes kept waiting and with each one carried out at once, are the
+// same frames; a frame composed as the one before last, which the back buffer holds, writes no pixel.
+TEST(KeptWritesInPlay, ChangeNoFrameAndDrawNothingTwice)
+{
+    struct Frame {
+        uint64_t pixels = 0;  // a hash
+        uint64_t writes = 0;  // carried out since the frame before
+    };
+    const std::string file = ::testing::TempDir() + "kept-writes-" + std::to_string(getpid());
+    auto play = [&](bool keep) {
+        harness::InFreshProcess([&] {
+            harness::FreshStart();
+            plat::KeepSurfaceWrites(keep);
+            harness::EnterTestPictures();
+            headless::CaptureFrames(true, 1);
+            constexpr int kFrames = 1500;
+            const int keys[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_SPACE, 'A', VK_RIGHT};
+            std::vector<Frame> frames;
+            frames.reserve(kFrames);
+            uint64_t before = 0;
+            auto note = [&] {
+                const auto& f = headless::Frames().back();
+                const uint64_t h = std::hash<std::string_view>{}(
+                    {reinterpret_cast<const char*>(f.pixels.data()), f.pixels.size()});
+                const uint64_t now = plat::CountSurfaceWrites().carriedOut;
+                frames.push_back({h, now - before});
+                before = now;
+            };
+            headless::Script s;
+            // The first pieces come from the second the game started in; from here on, the same.
+            s.AtFrame(1).Call([] {
+                srand(7);
+                RestartGame();
+                RestartGame();  // the piece that enters was the one shown next
+            });
+            for (int f = 2; f < kFrames; ++f) {
+                s.AtFrame(f).Call(note);
+                if (f % 90 == 0) s.AtFrame(f).Hold(keys[(f / 90) % 6]);
+                if (f % 90 == 30) s.AtFrame(f).Release(keys[(f / 90) % 6]);
+            }
+            s.AtFrame(kFrames).Hold(VK_ESCAPE);
+            headless::SetScript(s);
+            EXPECT_EQ(harness::RunWinMain(), 0);
+            FILE* out = std::fopen(file.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            std::fwrite(frames.data(), sizeof(Frame), frames.size(), out);
+            std::fclose(out);
+        });
+        std::vector<Frame> frames(2000);
+        FILE* in = std::fopen(file.c_str(), "rb");
+        if (!in) return std::vector<Frame>{};
+        frames.resize(std::fread(frames.data(), sizeof(Frame), frames.size(), in));
+        std::fclose(in);
+        std::remove(file.c_str());
+        return frames;
+    };
+    const std::vector<Frame> kept = play(true), direct = play(false);
+    ASSERT_GT(kept.size(), 1400u);
+    ASSERT_EQ(kept.size(), direct.size());
+    int again = 0, drawnAgain = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_EQ(kept[i].pixels, direct[i].pixels) << "frame " << i;
+        // The same as the two before it: the back buffer held it already.
+        if (i >= 2 && kept[i].pixels == kept[i - 1].pixels && kept[i].pixels == kept[i - 2].pixels) {
+            ++again;
+            drawnAgain += kept[i].writes != 0;
+        }
+    }
+    EXPECT_GT(again, 1000);
+    // After a board change the back buffer holds a frame drawn another way (from the pictures, or
+    // from the cache before its rebuild): one frame more is drawn then.
+    EXPECT_LT(drawnAgain, again / 10) << "of " << again << " frames composed as the one before last";
 }
 
 // The game's pace does not depend on whether a frame had anything new: every flip is presented,
