@@ -4,6 +4,11 @@
 // those fading out after a new one took their place. The game writes a slot only while the
 // callback cannot be reading it, so the lock between them guards a handful of flags and is never
 // held while samples are copied or mixed.
+//
+// A device left open in silence costs its callback's wake-ups (about 43 a second) for nothing, and
+// a paused one costs the same: SDL's thread goes on feeding it silence. So after a second with
+// nothing to play the same thread closes it, and SDL's sound with it; the next sound opens it
+// again as the first one did.
 #include "core/backend.h"
 #include "sdl/audio.h"
 
@@ -15,10 +20,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace plat::sdl {
 namespace {
@@ -27,8 +35,10 @@ constexpr int      kSlots = 4;
 constexpr size_t   kMaxFrames = backend::Pcm::kMaxFrames;
 constexpr int      kFadeMs = 6;             // a sound taken over fades this long instead of clicking
 constexpr uint32_t kStaleMs = 250;          // a sound still waiting for the device after this is dropped
+constexpr auto     kQuietAfter = std::chrono::seconds(1);  // silence for this long closes the device
 
-enum State { kIdle, kOpening, kOpen, kFailed };
+// kQuiet: opened once, closed again in silence; the next sound opens it anew.
+enum State { kIdle, kOpening, kOpen, kFailed, kQuiet };
 
 // In the program's zeroed memory, which costs nothing until a sound is written into it: playing
 // never allocates.
@@ -60,19 +70,32 @@ struct Audio {
 
     std::atomic<int> state{kIdle};
     std::string      why;  // written before state becomes kFailed
-    std::thread      opener;
-    SDL_AudioDeviceID device = 0;  // with SDL's sound started, for as long as it is open
+    // The device's own thread (Keep): opens it, closes it in silence, opens it again when asked.
+    std::thread      keeper;
+    std::condition_variable wake;  // with `lock`: a sound asked for, or the end
+    bool     reopen = false;       // under `lock`
+    bool     ending = false;       // under `lock`
+    std::atomic<uint32_t> heard{0};  // SDL_GetTicks when the callback last had anything to play
+    SDL_AudioDeviceID device = 0;  // with SDL's sound started, for as long as it is open; the keeper's
 
-    // The opening waited for and the device closed: no callback reads a slot after this.
+    // The keeper ended and the device closed: no callback reads a slot after this.
     void Close()
     {
-        if (opener.joinable()) opener.join();
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            ending = true;
+        }
+        wake.notify_all();
+        if (keeper.joinable()) keeper.join();
         if (device != 0) {
             SDL_CloseAudioDevice(device);
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
         device = 0;
-        if (state.load() == kOpen) state.store(kIdle);
+        std::lock_guard<std::mutex> hold(lock);
+        ending = false;
+        reopen = false;
+        if (state.load() == kOpen || state.load() == kQuiet) state.store(kIdle);
     }
     // A program that ends without the backend's Shutdown (a benchmark, a test) ends its sound here.
     ~Audio() { Close(); }
@@ -145,6 +168,8 @@ void Mix(void*, Uint8* stream, int len)
         std::lock_guard<std::mutex> hold(a.lock);
         for (int i = 0; i < doneCount; ++i) a.busy[static_cast<size_t>(done[i])] = false;
     }
+    if (doneCount > 0 || std::any_of(a.voices.begin(), a.voices.end(), [](const Voice& v) { return v.slot >= 0; }))
+        a.heard.store(SDL_GetTicks(), std::memory_order_relaxed);
 }
 
 // ALSA prints a page of complaints to standard error when it finds no card; the one line the
@@ -161,7 +186,7 @@ void QuietAlsa()
     dlclose(alsa);
 }
 
-void TryDevice()
+bool TryDevice()
 {
     Audio& a = g_audio;
     // Without a device SDL's sound is given up at once: its driver would otherwise go on watching
@@ -170,6 +195,7 @@ void TryDevice()
         g_audio.why = std::string(what) + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         g_audio.state.store(kFailed, std::memory_order_release);
+        return false;
     };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("SDL has no sound driver: ");
     QuietAlsa();
@@ -183,18 +209,47 @@ void TryDevice()
     if (a.device == 0) return fail("no sound device: ");
     a.deviceRate = have.freq;
     a.fadeFrames = std::max(1, have.freq * kFadeMs / 1000);
+    a.heard.store(SDL_GetTicks(), std::memory_order_relaxed);
     SDL_PauseAudioDevice(a.device, 0);
     a.state.store(kOpen, std::memory_order_release);
+    return true;
 }
 
-void OpenDevice()
+// Nothing plays, nothing is about to, and nothing has for a while (under `lock`).
+bool Quiet(const Audio& a)
+{
+    if (a.start >= 0 || std::any_of(a.busy.begin(), a.busy.end(), [](bool b) { return b; })) return false;
+    return SDL_GetTicks() - a.heard.load(std::memory_order_relaxed) >= 1000;
+}
+
+void Keep()
 {
     // Signals are the main thread's: it ends the game on them, and a signal taken here (or by the
     // threads the sound libraries start from here) would leave it asleep.
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
-    TryDevice();
+    Audio& a = g_audio;
+    while (TryDevice()) {
+        std::unique_lock<std::mutex> hold(a.lock);
+        // Open: looked at once a second until it has been quiet for one.
+        while (!a.ending && !Quiet(a)) a.wake.wait_for(hold, kQuietAfter);
+        if (a.ending) break;
+        a.state.store(kQuiet, std::memory_order_release);
+        a.reopen = false;
+        hold.unlock();
+        // The callback has stopped once this returns: its voices are nobody's.
+        SDL_CloseAudioDevice(std::exchange(a.device, 0));
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        hold.lock();
+        a.voices = {};
+        // A sound that came while closing did not reach the callback: it waits for the new device.
+        for (size_t i = 0; i < a.busy.size(); ++i) a.busy[i] = static_cast<int>(i) == a.start;
+        // Closed: asleep until a sound is asked for.
+        while (!a.ending && !a.reopen) a.wake.wait(hold);
+        if (a.ending) break;
+        a.state.store(kOpening, std::memory_order_release);
+    }
     // SDL keeps its error text per thread and frees it only for threads it made itself.
     SDL_TLSCleanup();
 }
@@ -217,7 +272,7 @@ void OpenAudio()
     auto& a = g_audio;
     if (a.state.load() != sdl::kIdle) return;
     a.state.store(sdl::kOpening);
-    a.opener = std::thread(sdl::OpenDevice);
+    a.keeper = std::thread(sdl::Keep);
 }
 
 bool PlayPcm(const Pcm& pcm, std::string& whyNot)
@@ -229,13 +284,14 @@ bool PlayPcm(const Pcm& pcm, std::string& whyNot)
         return false;
     }
     if (state == sdl::kIdle) return true;
-    if (state == sdl::kOpen && SDL_GetAudioDeviceStatus(a.device) == SDL_AUDIO_STOPPED) {
-        whyNot = "the sound device went away";
-        return false;
-    }
     int free = -1;
     {
         std::lock_guard<std::mutex> hold(a.lock);
+        // Under the lock the keeper cannot be closing the device it looks at.
+        if (a.state.load() == sdl::kOpen && SDL_GetAudioDeviceStatus(a.device) == SDL_AUDIO_STOPPED) {
+            whyNot = "the sound device went away";
+            return false;
+        }
         for (int i = 0; i < sdl::kSlots && free < 0; ++i)
             if (!a.busy[static_cast<size_t>(i)]) free = i;
     }
@@ -246,12 +302,17 @@ bool PlayPcm(const Pcm& pcm, std::string& whyNot)
     s.rate = pcm.rate;
     for (size_t i = 0; i < s.frames; ++i) s.samples[i] = static_cast<int16_t>(pcm.Frame(i));
 
-    std::lock_guard<std::mutex> hold(a.lock);
-    if (a.start >= 0) a.busy[static_cast<size_t>(a.start)] = false;  // never started: it is free again
-    a.busy[static_cast<size_t>(free)] = true;
-    a.start = free;
-    a.startAsked = SDL_GetTicks();
-    a.stop = false;
+    {
+        std::lock_guard<std::mutex> hold(a.lock);
+        if (a.start >= 0) a.busy[static_cast<size_t>(a.start)] = false;  // never started: it is free again
+        a.busy[static_cast<size_t>(free)] = true;
+        a.start = free;
+        a.startAsked = SDL_GetTicks();
+        a.stop = false;
+        if (a.state.load() != sdl::kQuiet || a.reopen) return true;
+        a.reopen = true;
+    }
+    a.wake.notify_one();
     return true;
 }
 

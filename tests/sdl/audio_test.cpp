@@ -193,6 +193,44 @@ TEST_F(SdlAudio, TwoLoudSoundsTogetherStopAtFullScaleInsteadOfWrapping)
     EXPECT_EQ(*std::max_element(s.begin(), s.end()), 32767) << "the sum is held at full scale";
 }
 
+// SDL's threads for sound, by name: none while the device is closed.
+int AudioThreads()
+{
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name.rfind("SDLAudio", 0) == 0;
+    }
+    return n;
+}
+
+TEST_F(SdlAudio, ADeviceQuietForASecondClosesAndTheNextSoundOpensItAgain)
+{
+    const auto tone = Tone(440, 0.2, 16000, 0.5);
+    std::string why;
+    plat::backend::OpenAudio();
+    ASSERT_TRUE(plat::backend::PlayPcm(Mono16(tone, 16000), why)) << why;
+    // Open while it plays, closed a second after.
+    const auto start = std::chrono::steady_clock::now();
+    while (AudioThreads() == 0 && std::chrono::steady_clock::now() - start < 5s) std::this_thread::sleep_for(1ms);
+    ASSERT_GT(AudioThreads(), 0) << "the device opened";
+    while (AudioThreads() > 0 && std::chrono::steady_clock::now() - start < 10s) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(AudioThreads(), 0) << "a quiet device is closed: no thread of it wakes";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1s) << "not before a second of silence";
+
+    // The disk driver starts its file anew when the device opens again.
+    ASSERT_TRUE(plat::backend::PlayPcm(Mono16(tone, 16000), why)) << why;
+    std::this_thread::sleep_for(400ms);
+    plat::sdl::CloseAudio();
+    const std::vector<int16_t> s = Recorded(file_);
+    const size_t heard = static_cast<size_t>(std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; }) - s.begin());
+    ASSERT_LT(heard, s.size()) << "the sound after the silence was not heard";
+    EXPECT_LT(heard, 22050u / 10) << "it starts as the device does";
+    EXPECT_GT(Peak(s, heard, heard + 22050 / 10), 32767 / 3);
+}
+
 TEST_F(SdlAudio, ADriverThatIsNotThereIsReportedOnceKnownAndNeverWaitedFor)
 {
     setenv("SDL_AUDIODRIVER", "plomek-none", 1);
