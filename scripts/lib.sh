@@ -1,7 +1,15 @@
-# Shared by the scripts that run the real program on a virtual X display, and by those that build
-# with the sanitizers. Source it; call lib_start_xvfb first, lib_wine_prefix before running Wine,
-# and lib_cleanup on exit.
+# shellcheck shell=bash
+# What the scripts that run the real program, a browser or a fuzzer share: the run's own work folder
+# (also its TMPDIR, its runtime folder and the game's folders for scores and settings), the cleanup
+# of what the run started, a virtual X display, the local web server, the sudo choice and the
+# sanitizer build. Source it, then `trap lib_cleanup EXIT` (or call lib_cleanup from your own trap);
+# lib_start_xvfb for a display, lib_wine_prefix before running Wine.
 
+# A step that fails ends the script (set -e): this names it, where the script itself says nothing.
+trap 'echo "${0##*/}: stopped at line $LINENO, where this failed (status $?): $BASH_COMMAND" >&2' ERR
+
+# The temporary folder the caller had, for what must outlast the run (lib_keep).
+lib_caller_tmp=${TMPDIR:-/tmp}
 lib_work=$(mktemp -d)
 # What the programs started from here leave in the temporary folder (Chromium's, the sound
 # server's) goes with the rest; the sound server keeps to a runtime folder of ours too.
@@ -11,16 +19,33 @@ export TMPDIR="$lib_work/tmp" XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$lib_work/run}
 export XDG_DATA_HOME="$lib_work/xdg-data" XDG_CONFIG_HOME="$lib_work/xdg-config"
 lib_xvfb_pid=""
 lib_xvfb_display=""
+lib_web_port=""
+lib_kept=""
 lib_pids=()
 
 # Processes of ours that lib_cleanup ends, should the script stop before they do. Only these are
-# ever signalled, by their id: other runs share the machine.
+# ever signalled, by their id, and only while they are still this shell's unwaited children, so that
+# an id the system has given to another process since is never hit: other runs share the machine.
 lib_track() { lib_pids+=("$@"); }
 
+# Copies files ($@) that tell why a run failed into a folder of this run's that outlasts it, and
+# prints that folder; every call of one run uses the same folder, and no two runs share one.
+lib_keep() {
+    if [ -z "$lib_kept" ]; then
+        lib_kept=$(mktemp -d "$lib_caller_tmp/plomek-$(basename "$0")-failed.XXXXXX")
+    fi
+    cp -r "$@" "$lib_kept/"
+    echo "$lib_kept"
+}
+
 lib_cleanup() {
-    local pid
+    local pid ours
+    ours=" $(jobs -p | tr '\n' ' ') "
     for pid in "${lib_pids[@]}"; do
-        kill -KILL "$pid" 2>/dev/null || true
+        [[ $ours == *" $pid "* ]] && { kill -KILL "$pid" 2>/dev/null || true; }
+    done
+    for pid in "${lib_pids[@]}"; do
+        [[ $ours == *" $pid "* ]] && { wait "$pid" 2>/dev/null || true; }
     done
     # Wine's processes belong to a server of our own prefix; ending that server ends them all.
     if [ "${WINEPREFIX:-}" = "$lib_work/prefix" ]; then
@@ -28,12 +53,15 @@ lib_cleanup() {
         timeout 10 wineserver -w 2>/dev/null || true
         # The server's socket folder is named after the prefix's device and inode, in a folder of
         # its own under /tmp that nothing else removes.
-        local server dir
-        server=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX" 2>/dev/null) 2>/dev/null) || server=""
+        local server="" dir dev ino
+        if read -r dev ino < <(stat -c '%d %i' "$WINEPREFIX" 2>/dev/null); then
+            server=$(printf 'server-%x-%x' "$dev" "$ino")
+        fi
         for dir in /tmp/wine-*/"$server"; do
-            [ -n "$server" ] && [ -d "$dir" ] || continue
-            rm -rf "$dir"
-            rmdir "${dir%/*}" 2>/dev/null || true
+            if [ -n "$server" ] && [ -d "$dir" ]; then
+                rm -rf "$dir"
+                rmdir "${dir%/*}" 2>/dev/null || true
+            fi
         done
     fi
     lib_stop_xvfb
@@ -51,27 +79,70 @@ lib_stop_xvfb() {
         rm -f "/tmp/.X11-unix/X$lib_xvfb_display" "$lock"
     fi
     lib_xvfb_pid=""
+    lib_xvfb_display=""
 }
 
-# A fresh X display of 800 x 600 (or $1, as 320x240), as DISPLAY.
+# A fresh X display of 800 x 600 (or $1, as 320x240), as DISPLAY. Xvfb takes a free display
+# number itself and writes it to the descriptor given once it takes connections: no guess that
+# another run on the machine could take first.
 lib_start_xvfb() {
-    local display
-    for _ in 1 2 3 4 5; do
-        display=:$((100 + RANDOM % 400))
-        [ -e "/tmp/.X11-unix/X${display#:}" ] && continue
-        # -noreset: between two programs the server would start afresh and turn the next one away.
-        Xvfb "$display" -screen 0 "${1:-800x600}x24" -nolisten tcp -noreset >"$lib_work/xvfb.log" 2>&1 &
-        lib_xvfb_pid=$!
-        lib_xvfb_display=${display#:}
-        export DISPLAY=$display
-        for _ in $(seq 50); do
-            xdpyinfo >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-        kill "$lib_xvfb_pid" 2>/dev/null || true
+    local fd
+    : >"$lib_work/display"
+    exec {fd}>"$lib_work/display"
+    # -noreset: between two programs the server would start afresh and turn the next one away.
+    Xvfb -displayfd "$fd" -screen 0 "${1:-800x600}x24" -nolisten tcp -noreset >"$lib_work/xvfb.log" 2>&1 &
+    lib_xvfb_pid=$!
+    exec {fd}>&-
+    for _ in $(seq 100); do
+        [ -s "$lib_work/display" ] && break
+        kill -0 "$lib_xvfb_pid" 2>/dev/null || break
+        sleep 0.05
     done
-    echo "no virtual X display could be started" >&2
+    if [ ! -s "$lib_work/display" ]; then
+        echo "no virtual X display could be started:" >&2
+        sed 's/^/  | /' "$lib_work/xvfb.log" >&2
+        lib_stop_xvfb KILL
+        return 1
+    fi
+    lib_xvfb_display=$(head -n 1 "$lib_work/display")
+    export DISPLAY=:$lib_xvfb_display
+}
+
+# Serves folder $1 on this machine only (scripts/web-serve.py, on a port the system picks) and
+# sets lib_web_port; lib_cleanup ends the server.
+lib_serve() {
+    local here
+    here=$(dirname "${BASH_SOURCE[0]}")
+    python3 -u "$here/web-serve.py" "$1" >"$lib_work/server.log" 2>&1 &
+    lib_server_pid=$!
+    lib_track "$lib_server_pid"
+    lib_web_port=""
+    for _ in $(seq 100); do
+        lib_web_port=$(sed -nE 's#.*http://127\.0\.0\.1:([0-9]+)/.*#\1#p' "$lib_work/server.log" | head -n 1)
+        [ -n "$lib_web_port" ] && return 0
+        kill -0 "$lib_server_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    echo "the web server did not start:" >&2
+    sed 's/^/  | /' "$lib_work/server.log" >&2
     return 1
+}
+
+# What the server said besides its address (nothing, while all is well).
+lib_server_said() { tail -n +2 "$lib_work/server.log"; }
+
+# How to run a command as root: lib_sudo is () for root, (sudo) where sudo is there; fails with one
+# line naming $1, what it was wanted for, where neither is.
+lib_choose_sudo() {
+    # shellcheck disable=SC2034  # for the scripts that source this
+    if [ "$(id -u)" -eq 0 ]; then
+        lib_sudo=()
+    elif command -v sudo >/dev/null; then
+        lib_sudo=(sudo)
+    else
+        echo "$1 needs root, and this is neither root nor has sudo" >&2
+        return 1
+    fi
 }
 
 # A Wine prefix of our own with a 640 x 480 virtual desktop: exclusive 640 x 480 x 8 works inside
