@@ -40,12 +40,15 @@ echo "Reading package lists..."
 STAND_IN
 
 # Root, so that the case does not hang on sudo's question; the sudo case has a stand-in of its own.
+# shellcheck disable=SC2016  # the stand-ins' own words
 printf '#!/bin/sh\n[ "$1" = -u ] && echo "${ID_U:-0}" && exit 0\nexec /usr/bin/id "$@"\n' >"$work/bin/id"
+# shellcheck disable=SC2016
 printf '#!/bin/sh\necho "sudo $*" >>"$CALLS"\nexec "$@"\n' >"$work/bin/sudo"
 chmod +x "$work/bin"/*
 
 apt='apt-get -o DPkg::Lock::Timeout=600'
 failed=0
+indent() { sed 's/^/    /'; }
 # $1 what the case is; $2 groups; $3 statuses; $4 apt step failing; $5 what apt says then; $6 the
 # exit status expected; $7 the calls expected; $8 the output expected (standard output and error).
 check() {
@@ -59,8 +62,8 @@ check() {
     if [ "$status" != "$6" ] || [ "$got_calls" != "$7" ] || [ "$out" != "$8" ]; then
         failed=1
         printf 'setup_test: %s\n  exit: %s, expected %s\n  calls:\n%s\n  expected calls:\n%s\n  output:\n%s\n  expected output:\n%s\n' \
-            "$name" "$status" "$6" "$(sed 's/^/    /' <<<"$got_calls")" "$(sed 's/^/    /' <<<"$7")" \
-            "$(sed 's/^/    /' <<<"$out")" "$(sed 's/^/    /' <<<"$8")"
+            "$name" "$status" "$6" "$(indent <<<"$got_calls")" "$(indent <<<"$7")" \
+            "$(indent <<<"$out")" "$(indent <<<"$8")"
     fi
 }
 
