@@ -33,7 +33,6 @@ struct Sdl {
     bool          fullscreen = true;
     bool          managed = true;  // a window manager carries out full-screen requests
     bool          cursorShown = true;
-    keys::AltEnter altEnter;
     std::vector<uint32_t> icon;
     int           iconWidth = 0, iconHeight = 0;
 
@@ -137,8 +136,11 @@ void Translate(const SDL_Event& e)
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: g_sdl.Push(Event::Activate); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:   g_sdl.Push(Event::Deactivate); break;
-        case SDL_WINDOWEVENT_MINIMIZED:    g_sdl.Push(Event::Deactivate); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            pad::PlayerLeft();
+            g_sdl.Push(Event::Deactivate);
+            break;
         case SDL_WINDOWEVENT_RESTORED:
             if (g_sdl.window && (SDL_GetWindowFlags(g_sdl.window) & SDL_WINDOW_INPUT_FOCUS))
                 g_sdl.Push(Event::Activate);
@@ -155,15 +157,11 @@ void Translate(const SDL_Event& e)
         const int vk = keys::FromUsage(sc);
         if (!vk) break;
         const bool down = e.type == SDL_KEYDOWN;
-        const auto action = g_sdl.altEnter.Key(vk, down, (e.key.keysym.mod & KMOD_ALT) != 0, e.key.repeat != 0);
-        if (action == keys::AltEnter::Toggle) {
+        if (pad::KeyboardKey(sc, vk, down, (e.key.keysym.mod & KMOD_ALT) != 0, e.key.repeat != 0) ==
+            keys::AltEnter::Toggle) {
             SetFullscreen(!g_sdl.fullscreen);
             RememberWindowed(!g_sdl.fullscreen);
         }
-        if (action != keys::AltEnter::Pass) break;
-        // The keyboard is one holder of a key among the pads; its repeats pass straight on.
-        if (e.key.repeat) g_sdl.Push(Event::KeyDown, vk);
-        else pad::KeyboardKey(sc, vk, down);
         break;
     }
     default:

@@ -1,38 +1,43 @@
 // Pads through SDL's game-controller interface; which control is which key, and the holding of
-// keys by the keyboard and several pads at once, are core's (core/pads.h).
+// keys by the keyboard and several pads at once, are core's (core/input/holding.h).
 #include "sdl/gamepad.h"
 
-#include "core/input/pads.h"
+#include "core/input/holding.h"
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstdint>
 
 namespace plat::backend::pad {
 namespace {
 
-constexpr size_t kMaxPads = 8;
+constexpr size_t kMaxPads = input::Keys::kPads;
 constexpr SDL_JoystickID kNoPad = -1;
-
-struct Slot {
-    SDL_JoystickID id = kNoPad;
-    pads::Pad pad;
-};
+static_assert(SDL_NUM_SCANCODES <= input::Holder::kPlaces);
 
 struct State {
-    pads::Holders holders;
-    std::bitset<SDL_NUM_SCANCODES> keyboard;
-    std::array<Slot, kMaxPads> slots{};
+    input::Keys keys;
+    std::array<SDL_JoystickID, kMaxPads> slots = [] {
+        std::array<SDL_JoystickID, kMaxPads> s{};
+        s.fill(kNoPad);
+        return s;
+    }();
 };
 
 State g_state;
 
-Slot* Find(SDL_JoystickID id)
+// The slot of pad `id`, or of no pad for kNoPad; kMaxPads when there is none.
+size_t Find(SDL_JoystickID id)
 {
-    for (Slot& s : g_state.slots)
-        if (s.id == id) return &s;
-    return nullptr;
+    for (size_t i = 0; i < kMaxPads; ++i)
+        if (g_state.slots[i] == id) return i;
+    return kMaxPads;
+}
+
+pads::Pad* PadOf(SDL_JoystickID id)
+{
+    const size_t i = Find(id);
+    return i < kMaxPads ? &g_state.keys.Pad(i) : nullptr;
 }
 
 void Added(int deviceIndex)
@@ -41,21 +46,21 @@ void Added(int deviceIndex)
     if (!c) return;
     const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
     // A pad announced twice (at start and again) is opened once; beyond kMaxPads they are not used.
-    Slot* slot = Find(id) ? nullptr : Find(kNoPad);
-    if (!slot) {
+    const size_t slot = Find(id) < kMaxPads ? kMaxPads : Find(kNoPad);
+    if (slot >= kMaxPads) {
         SDL_GameControllerClose(c);
         return;
     }
-    slot->id = id;
-    slot->pad.Forget();
+    g_state.slots[slot] = id;
+    g_state.keys.Pad(slot).Forget();
 }
 
 void Removed(SDL_JoystickID id)
 {
-    Slot* slot = Find(id);
-    if (!slot) return;
-    slot->pad.LetGo(g_state.holders);
-    slot->id = kNoPad;
+    const size_t slot = Find(id);
+    if (slot >= kMaxPads) return;
+    g_state.keys.Pad(slot).LetGo(g_state.keys.Holders());
+    g_state.slots[slot] = kNoPad;
     if (SDL_GameController* c = SDL_GameControllerFromInstanceID(id)) SDL_GameControllerClose(c);
 }
 
@@ -74,31 +79,31 @@ void Button(pads::Pad& pad, uint8_t button, bool down)
     case SDL_CONTROLLER_BUTTON_Y:          c = pads::kButtonY; break;
     default: return;
     }
-    pad.Button(c, down, g_state.holders);
+    pad.Button(c, down, g_state.keys.Holders());
 }
 
 }  // namespace
 
-void Init(KeySink sink)
+void Init(pads::KeySink sink)
 {
-    g_state.holders.SetSink(sink);
+    g_state.keys.SetSink(sink);
     // Without pads the game still plays from the keyboard.
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-void KeyboardKey(SDL_Scancode scancode, int vk, bool down)
+keys::AltEnter::Action KeyboardKey(SDL_Scancode scancode, int vk, bool down, bool altHeld, bool repeat)
 {
-    if (static_cast<int>(scancode) < 0 || scancode >= SDL_NUM_SCANCODES) return;
-    const auto sc = static_cast<size_t>(scancode);
-    // A release without a press (a key held when the window opened) frees nothing a pad holds.
-    if (g_state.keyboard[sc] == down) return;
-    g_state.keyboard[sc] = down;
-    g_state.holders.Hold(vk, down);
+    return g_state.keys.Keyboard(static_cast<int>(scancode), vk, down, altHeld, repeat);
+}
+
+void PlayerLeft()
+{
+    g_state.keys.PlayerLeft();
 }
 
 bool AnyOpen()
 {
-    return std::any_of(g_state.slots.begin(), g_state.slots.end(), [](const Slot& s) { return s.id != kNoPad; });
+    return std::any_of(g_state.slots.begin(), g_state.slots.end(), [](SDL_JoystickID id) { return id != kNoPad; });
 }
 
 bool Translate(const SDL_Event& e)
@@ -112,12 +117,12 @@ bool Translate(const SDL_Event& e)
         return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-        if (Slot* s = Find(e.cbutton.which)) Button(s->pad, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+        if (pads::Pad* pad = PadOf(e.cbutton.which)) Button(*pad, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
         return true;
     case SDL_CONTROLLERAXISMOTION:
-        if (Slot* s = Find(e.caxis.which)) {
-            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) s->pad.StickX(e.caxis.value, g_state.holders);
-            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) s->pad.StickY(e.caxis.value, g_state.holders);
+        if (pads::Pad* pad = PadOf(e.caxis.which)) {
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) pad->StickX(e.caxis.value, g_state.keys.Holders());
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) pad->StickY(e.caxis.value, g_state.keys.Holders());
         }
         return true;
     default:

@@ -5,8 +5,8 @@
 // back only to hand over what it heard (plomek_web_*).
 #include "core/backend.h"
 #include "core/input/event_queue.h"
+#include "core/input/holding.h"
 #include "core/input/keys.h"
-#include "core/input/pads.h"
 
 #include <emscripten.h>
 #include <emscripten/em_js.h>
@@ -65,18 +65,6 @@ struct Screen {
 
 Screen g_screen;
 
-// One thing that holds keys: the keyboard, or the page's buttons. A press of a key it holds already
-// (a repeat) or a release of one it never pressed changes nothing.
-struct Holder {
-    std::array<bool, 256> held{};
-    void Key(int vk, bool down, pads::Holders& holders)
-    {
-        if (vk <= 0 || vk > 255 || held[static_cast<size_t>(vk)] == down) return;
-        held[static_cast<size_t>(vk)] = down;
-        holders.Hold(vk, down);
-    }
-};
-
 // The pads the page reads once a frame: for each, whether it is there, its controls as bits in
 // pads::Control order, and the left stick's two axes.
 constexpr int kPads = 4;
@@ -84,12 +72,11 @@ struct PadState {
     int32_t connected, buttons, x, y;
 };
 
+static_assert(kPads <= input::Keys::kPads);
+
 struct Input {
     EventQueue events;
-    keys::AltEnter altEnter;
-    pads::Holders holders;
-    Holder keyboard, buttons;
-    std::array<pads::Pad, kPads> pads{};
+    input::Keys keys;
     std::array<bool, kPads> connected{};
     std::array<PadState, kPads> padState{};
     std::array<char, 32> code{};   // the page writes a key's KeyboardEvent.code here, ASCII
@@ -116,17 +103,17 @@ void PollPads()
     if (!plomek_page_pads(&g_input.padState[0].connected, kPads)) return;
     for (size_t i = 0; i < kPads; ++i) {
         const PadState& s = g_input.padState[i];
-        pads::Pad& pad = g_input.pads[i];
+        pads::Pad& pad = g_input.keys.Pad(i);
         if (!s.connected) {
-            if (g_input.connected[i]) pad.LetGo(g_input.holders);
+            if (g_input.connected[i]) pad.LetGo(g_input.keys.Holders());
             g_input.connected[i] = false;
             continue;
         }
         g_input.connected[i] = true;
         for (int c = 0; c < pads::kControls; ++c)
-            pad.Button(static_cast<pads::Control>(c), (s.buttons >> c) & 1, g_input.holders);
-        pad.StickX(s.x, g_input.holders);
-        pad.StickY(s.y, g_input.holders);
+            pad.Button(static_cast<pads::Control>(c), (s.buttons >> c) & 1, g_input.keys.Holders());
+        pad.StickX(s.x, g_input.keys.Holders());
+        pad.StickY(s.y, g_input.keys.Holders());
     }
 }
 
@@ -156,7 +143,7 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
         return false;
     }
     g_screen.open = true;
-    g_input.holders.SetSink(KeyChanged);
+    g_input.keys.SetSink(KeyChanged);
     return true;
 }
 
@@ -299,15 +286,11 @@ EMSCRIPTEN_KEEPALIVE int plomek_web_key(int down, int alt, int ctrlOrMeta, int r
     code.back() = 0;
     const int vk = plat::keys::FromCode(code.data());
     if (!vk) return 0;
-    switch (g_input.altEnter.Key(vk, down != 0, alt != 0, repeat != 0)) {
+    switch (g_input.keys.Keyboard(plat::keys::UsageFromCode(code.data()), vk, down != 0, alt != 0, repeat != 0)) {
     case plat::keys::AltEnter::Toggle: plomek_page_toggle_fullscreen(); return 1;
     case plat::keys::AltEnter::Swallow: return 1;
     case plat::keys::AltEnter::Pass: break;
     }
-    // The keyboard is one holder of a key among the pads and the page's buttons; its repeats pass
-    // straight on.
-    if (down && g_input.keyboard.held[static_cast<size_t>(vk)]) Push(Event::KeyDown, vk);
-    else g_input.keyboard.Key(vk, down != 0, g_input.holders);
     plomek_page_key_heard(vk, down);
     // The game's keys do nothing else on the page (arrows and space would scroll it); Ctrl+R and
     // the like stay the browser's.
@@ -321,14 +304,7 @@ EMSCRIPTEN_KEEPALIVE int plomek_web_key(int down, int alt, int ctrlOrMeta, int r
 EMSCRIPTEN_KEEPALIVE void plomek_web_active(int active)
 {
     using namespace plat::backend;
-    // Keys let go elsewhere never reach the page: they are let go here, as the desktop does. What
-    // a pad still holds is taken up again at the next frame.
-    if (!active) {
-        g_input.holders.LetGoAll();
-        g_input.keyboard = {};
-        g_input.buttons = {};
-        for (plat::pads::Pad& pad : g_input.pads) pad.Forget();
-    }
+    if (!active) g_input.keys.PlayerLeft();
     Push(active ? Event::Activate : Event::Deactivate);
 }
 
@@ -337,7 +313,7 @@ EMSCRIPTEN_KEEPALIVE void plomek_web_button(int down)
 {
     using namespace plat::backend;
     g_input.code.back() = 0;
-    g_input.buttons.Key(plat::keys::FromCode(g_input.code.data()), down != 0, g_input.holders);
+    g_input.keys.Button(plat::keys::FromCode(g_input.code.data()), down != 0);
 }
 
 }  // extern "C"

@@ -61,6 +61,13 @@ int FromCode(std::string_view code)
     return 0;
 }
 
+int UsageFromCode(std::string_view code)
+{
+    for (const Key& k : kKeys)
+        if (k.code == code) return k.usage;
+    return -1;
+}
+
 AltEnter::Action AltEnter::Key(int vk, bool down, bool altHeld, bool repeat)
 {
     if (vk != VK_RETURN) return Pass;

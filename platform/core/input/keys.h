@@ -20,6 +20,8 @@ std::span<const Key> Table();
 // The virtual key of a key, or 0 for one the game never sees.
 int FromUsage(int usage);
 int FromCode(std::string_view code);
+// Where the key of a KeyboardEvent.code sits, or -1 for one the table does not know.
+int UsageFromCode(std::string_view code);
 
 // Alt+Enter belongs to the window, not the game: it switches between full screen and a window,
 // and the game sees neither its Enter nor the Enter's release.
