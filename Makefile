@@ -16,7 +16,9 @@ all: build
 setup:
 	@scripts/setup $(SETUP_GROUPS)
 
+# The first build takes minutes: it says so, once.
 $(BUILD)/CMakeCache.txt:
+	@echo "build: building into $(BUILD)/ for the first time, $(JOBS) at a time"
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: setup $(BUILD)/CMakeCache.txt
@@ -29,6 +31,7 @@ game: setup $(BUILD)/CMakeCache.txt
 	@test -x $(BUILD)/plomek
 
 run: game
+	@echo "run: starting $(BUILD)/plomek (Esc ends it)"
 	@cd $(BUILD)/data && exec ../plomek
 
 # One line per test program and a total while all pass; the whole output of any test that fails.
