@@ -90,6 +90,8 @@ web:
 	@test -f build-web/plomek.wasm && test -f build-web/plomek.data
 	@echo "build-web/index.html is ready; make web-run serves it"
 
-# Serves build-web/ on this machine only, on a free port: the address once, no line per request.
+# Serves build-web/ on this machine only, on port 8631 (PORT=<n> for another; the browser keeps
+# the scores per address): the address once, no line per request.
+PORT ?= 8631
 web-run: web
-	@exec python3 scripts/web-serve.py build-web
+	@exec python3 scripts/web-serve.py build-web --port $(PORT)

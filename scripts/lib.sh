@@ -113,7 +113,7 @@ lib_start_xvfb() {
 lib_serve() {
     local here
     here=$(dirname "${BASH_SOURCE[0]}")
-    python3 -u "$here/web-serve.py" "$1" >"$lib_work/server.log" 2>&1 &
+    python3 -u "$here/web-serve.py" "$1" --port 0 >"$lib_work/server.log" 2>&1 &
     lib_server_pid=$!
     lib_track "$lib_server_pid"
     lib_web_port=""
