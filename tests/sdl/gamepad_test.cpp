@@ -8,15 +8,14 @@
 #include "render/frame.h"
 
 #include "core/backend.h"
+#include "support/process.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -128,29 +127,10 @@ class GamepadOnX11 : public Gamepad {
 protected:
     void SetUp() override
     {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs Xvfb";
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        xvfb = ::fork();
-        if (xvfb == 0) {
-            ::close(fds[0]);
-            ::dup2(fds[1], 3);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            // -noreset: between two clients the server would start afresh and turn the next away.
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
-                   (char*)nullptr);
-            _exit(127);
-        }
-        ::close(fds[1]);
-        // Up to the end of the line: Xvfb writes the newline apart, and ends itself should that
-        // write find the pipe closed.
-        std::string number;
-        for (char ch = 0; ::read(fds[0], &ch, 1) == 1 && ch != '\n';) number += ch;
-        ::close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        if (!support::Have("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+        xvfb.emplace(800, 600);
+        ASSERT_TRUE(xvfb->Started()) << xvfb->WhyNot();
+        setenv("DISPLAY", xvfb->Display().c_str(), 1);
         Start("x11");
     }
 
@@ -158,13 +138,10 @@ protected:
     {
         // The game lets go of the display before the display goes.
         plat::backend::Shutdown();
-        if (xvfb > 0) {
-            ::kill(xvfb, SIGTERM);
-            ::waitpid(xvfb, nullptr, 0);
-        }
+        xvfb.reset();
     }
 
-    pid_t xvfb = -1;
+    std::optional<support::Xvfb> xvfb;
 };
 
 TEST_F(Gamepad, TheDpadMovesThePieceAndUnpluggingLetsGo)

@@ -3,10 +3,8 @@
 // background at the scale that fits, with black bars around it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "support/process.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,20 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 const std::string kProgram = std::string(PLOMEK_DATA_DIR) + "/../plomek";
-
-bool Have(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 std::string Output(const std::string& command)
 {
@@ -67,45 +59,6 @@ Image ReadPpm(const std::string& bytes)
     return img;
 }
 
-pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv, int outFd = -1,
-            const char* dir = nullptr)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("PLOMEK_", 0) != 0 && v.rfind("SDL_", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp, argv;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 3);
-    if (dir) posix_spawn_file_actions_addchdir_np(&actions, dir);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void Stop(pid_t& pid)
-{
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 50 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
-    pid = 0;
-}
-
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 class SdlScreen : public ::testing::Test {
@@ -114,39 +67,32 @@ protected:
     {
         if (::access(kProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << kProgram;
         for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
-            if (!Have(tool)) GTEST_SKIP() << "needs " << tool;
-        // Xvfb picks a free display itself and names it on the pipe.
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        // -noreset: between two short-lived clients the server would start afresh and turn one away.
-        xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {}, fds[1]);
-        ::close(fds[1]);
-        // Read up to the end of the line: Xvfb writes the number and the newline apart, and ends
-        // itself should the second write find the pipe closed.
-        std::string number;
-        for (char ch = 0; ::read(fds[0], &ch, 1) == 1 && ch != '\n';) number += ch;
-        ::close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display = ":" + number;
+            if (!support::Have(tool)) GTEST_SKIP() << "needs " << tool;
+        xvfb.emplace(1280, 1024);
+        ASSERT_TRUE(xvfb->Started()) << xvfb->WhyNot();
+        display = xvfb->Display();
         back = ReadPpm(Output("convert '" + std::string(PLOMEK_DATA_DIR) + "/back.bmp' -depth 8 ppm:-"));
         ASSERT_EQ(back.width, 640);
     }
 
     void TearDown() override
     {
-        Stop(game);
-        Stop(xvfb);
+        game.Stop();
     }
 
     std::string X(const std::string& command) { return Output("DISPLAY=" + display + " " + command + " 2>/dev/null"); }
 
     void StartWindowed(const std::string& renderer)
     {
-        Stop(game);
+        game.Stop();
         window.clear();
-        game = Spawn({kProgram}, {"DISPLAY=" + display, "PLOMEK_WINDOWED=1", "PLOMEK_RENDERER=" + renderer}, -1,
-                     PLOMEK_DATA_DIR);
-        ASSERT_GT(game, 0);
+        support::Child::Options options;
+        options.env = support::Environment({"PLOMEK_", "SDL_", "DISPLAY="},
+                                           {"DISPLAY=" + display, "PLOMEK_WINDOWED=1", "PLOMEK_RENDERER=" + renderer});
+        options.dir = PLOMEK_DATA_DIR;
+        options.out = options.err = -1;
+        game = support::Child({kProgram}, options);
+        ASSERT_TRUE(game.Started()) << game.WhyNot();
         for (int i = 0; i < 100 && window.empty(); ++i, Sleep(100)) {
             window = X("xdotool search --classname '^plomek$'");
             if (const size_t nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
@@ -213,7 +159,8 @@ protected:
         return problems;
     }
 
-    pid_t xvfb = 0, game = 0;
+    std::optional<support::Xvfb> xvfb;
+    support::Child game;
     std::string display, window;
     Image back;
 };

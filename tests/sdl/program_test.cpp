@@ -3,11 +3,12 @@
 // standard error that nobody reads any more never ends it.
 #include <gtest/gtest.h>
 
+#include "support/process.h"
+#include "support/scratch.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,100 +16,53 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // The program sits at the top of the build tree, beside the pictures' folder.
 const std::string kProgram = std::string(PLOMEK_DATA_DIR) + "/../plomek";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // This process's environment without the display's and the layer's settings, then `extra`:
 // the program runs on the off-screen driver unless `extra` says otherwise.
 std::vector<std::string> Environment(const std::vector<std::string>& extra)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("SDL_VIDEODRIVER=", 0) != 0 && v.rfind("PLOMEK_", 0) != 0 && v.rfind("ASAN_OPTIONS=", 0) != 0)
-            env.push_back(v);
-    }
     // The graphics drivers SDL loads keep some memory past the end; under the sanitizers that is
     // theirs to answer for, not the program's.
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    env.push_back("SDL_VIDEODRIVER=offscreen");
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
+    std::vector<std::string> add = {"ASAN_OPTIONS=detect_leaks=0", "SDL_VIDEODRIVER=offscreen"};
+    add.insert(add.end(), extra.begin(), extra.end());
+    return support::Environment({"SDL_VIDEODRIVER=", "PLOMEK_", "ASAN_OPTIONS="}, add);
 }
 
-// Starts the program in `dir` with standard error on `errFd`; 0 when it could not be started.
-pid_t Start(const std::vector<std::string>& env, const std::string& dir, int errFd)
+// Starts the program in `dir`, where it reads its pictures, with standard error on `errFd`.
+support::Child Start(const std::vector<std::string>& env, const std::string& dir, int errFd)
 {
-    std::vector<std::string> vars = env;
-    std::vector<char*> envp;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    // The pictures are read from the working directory.
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    std::string program = kProgram;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// The status it ended with, waiting up to `seconds`; nothing, and the program killed, if it went on.
-std::optional<int> Wait(pid_t pid, int seconds)
-{
-    int status = 0;
-    for (int i = 0; i < seconds * 10; ++i) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return std::nullopt;
-}
-
-std::string Describe(int status)
-{
-    if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return std::string("killed by ") + ::strsignal(WTERMSIG(status));
-    return "status " + std::to_string(status);
+    support::Child::Options options;
+    options.env = env;
+    options.dir = dir;
+    options.out = -1;
+    options.err = errFd;
+    return support::Child({kProgram}, options);
 }
 
 // The pictures in a folder of their own, without those named; removed at the end of the scope.
 struct Pictures {
-    fs::path folder;
+    support::ScratchFolder scratch{"plomek-sdl-pictures"};
+    std::string folder = scratch.Path().string();
     explicit Pictures(std::initializer_list<const char*> without = {})
     {
-        folder = fs::path(::testing::TempDir()) / ("sdl_test_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
         for (const char* name : {"back.bmp", "block.bmp", "gameover.bmp", "clear.bmp"}) {
             bool skip = false;
             for (const char* w : without) skip = skip || std::string(w) == name;
-            if (!skip) fs::copy_file(fs::path(PLOMEK_DATA_DIR) / name, folder / name, fs::copy_options::overwrite_existing);
+            if (!skip) fs::copy_file(fs::path(PLOMEK_DATA_DIR) / name, scratch / name);
         }
     }
-    ~Pictures() { fs::remove_all(folder); }
 };
 
 // One line from `fd`, waiting up to `seconds` for it; empty when none came.
@@ -151,26 +105,26 @@ void SkipWithoutProgram()
 TEST(Sdl, TheProgramRunsOffscreenAndQuitsWhenAsked)
 {
     SkipWithoutProgram();
-    const std::string errPath = ::testing::TempDir() + "sdl_test_" + std::to_string(::getpid()) + ".err";
+    const support::ScratchFolder scratch("plomek-sdl");
+    const std::string errPath = (scratch / "err").string();
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(err, 0);
     // PLOMEK_T0_NS makes the program say when its first frame is out, which is what is waited for.
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::system_clock::now().time_since_epoch()).count();
-    const pid_t pid = Start(Environment({"PLOMEK_NO_VSYNC=1", "PLOMEK_T0_NS=" + std::to_string(now)}), PLOMEK_DATA_DIR, err);
+    support::Child game = Start(Environment({"PLOMEK_NO_VSYNC=1", "PLOMEK_T0_NS=" + std::to_string(now)}), PLOMEK_DATA_DIR, err);
     ::close(err);
-    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(game.Started()) << game.WhyNot();
 
     // Once it is going, it is asked to quit; it must go by itself.
-    for (int i = 0; i < 1000 && ReadFile(errPath).find("first frame") == std::string::npos; ++i)
+    for (int i = 0; i < 1000 && support::ReadFile(errPath).find("first frame") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(ReadFile(errPath).find("first frame"), std::string::npos) << "no frame within 10 s";
-    ::kill(pid, SIGTERM);
-    const std::optional<int> status = Wait(pid, 30);
-    std::string text = ReadFile(errPath);
-    std::remove(errPath.c_str());
+    EXPECT_NE(support::ReadFile(errPath).find("first frame"), std::string::npos) << "no frame within 10 s";
+    ::kill(game.Pid(), SIGTERM);
+    const std::optional<int> status = game.Wait(30s);
+    std::string text = support::ReadFile(errPath);
     ASSERT_TRUE(status) << "the program did not quit";
-    EXPECT_EQ(Describe(*status), "exit code 0") << text;
+    EXPECT_EQ(support::DescribeStatus(*status), "exit code 0") << text;
     // Nothing went wrong on the way (no failed start-up box, no missing display): the only lines are
     // the two the measurement asked for.
     std::string others;
@@ -190,12 +144,12 @@ TEST(Sdl, AStartUpFailureOnAClosedStandardErrorStillEndsWithZero)
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);  // the program must not hold the reading end itself
     ::close(fds[0]);  // the reader went before the box's text comes
-    const pid_t pid = Start(Environment({}), pictures.folder, fds[1]);
+    support::Child game = Start(Environment({}), pictures.folder, fds[1]);
     ::close(fds[1]);
-    ASSERT_GT(pid, 0);
-    const std::optional<int> status = Wait(pid, 30);
+    ASSERT_TRUE(game.Started()) << game.WhyNot();
+    const std::optional<int> status = game.Wait(30s);
     ASSERT_TRUE(status) << "the program did not end";
-    EXPECT_EQ(Describe(*status), "exit code 0");
+    EXPECT_EQ(support::DescribeStatus(*status), "exit code 0");
 }
 
 TEST(Sdl, AReaderOfStandardErrorGoneInPlayDoesNotEndTheGame)
@@ -207,22 +161,22 @@ TEST(Sdl, AReaderOfStandardErrorGoneInPlayDoesNotEndTheGame)
     const std::string t0 = std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                               std::chrono::system_clock::now().time_since_epoch())
                                               .count());
-    const pid_t pid = Start(Environment({"PLOMEK_T0_NS=" + t0}), PLOMEK_DATA_DIR, fds[1]);
+    support::Child game = Start(Environment({"PLOMEK_T0_NS=" + t0}), PLOMEK_DATA_DIR, fds[1]);
     ::close(fds[1]);
-    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(game.Started()) << game.WhyNot();
     const std::string first = ReadLine(fds[0], 30);
     ::close(fds[0]);
     EXPECT_NE(first.find("first frame"), std::string::npos) << first;
 
     // A few more frames, so that the end has its count of frames to write, to nobody.
-    const long before = Sleeps(pid);
-    for (int i = 0; i < 100 && Sleeps(pid) < before + 5; ++i)
+    const long before = Sleeps(game.Pid());
+    for (int i = 0; i < 100 && Sleeps(game.Pid()) < before + 5; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(::kill(pid, 0), 0) << "the game went";
-    ::kill(pid, SIGTERM);
-    const std::optional<int> status = Wait(pid, 30);
+    EXPECT_EQ(::kill(game.Pid(), 0), 0) << "the game went";
+    ::kill(game.Pid(), SIGTERM);
+    const std::optional<int> status = game.Wait(30s);
     ASSERT_TRUE(status) << "the program did not quit";
-    EXPECT_EQ(Describe(*status), "exit code 0");
+    EXPECT_EQ(support::DescribeStatus(*status), "exit code 0");
 }
 
 // Everything the program writes to `fd` until it closes it.
@@ -246,21 +200,21 @@ TEST(Sdl, VariablesThatAreNotUnderstoodAreToldOnceAndTheGamePlaysOn)
     SkipWithoutProgram();
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    const pid_t pid = Start(Environment({"PLOMEK_T0_NS=garbage", "PLOMEK_RENDERER=opengl", "PLOMEK_WINDOWED=yes"}),
+    support::Child game = Start(Environment({"PLOMEK_T0_NS=garbage", "PLOMEK_RENDERER=opengl", "PLOMEK_WINDOWED=yes"}),
                             PLOMEK_DATA_DIR, fds[1]);
     ::close(fds[1]);
-    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(game.Started()) << game.WhyNot();
     std::string said;
     for (int i = 0; i < 3; ++i) said += ReadLine(fds[0], 30) + "\n";
-    const long before = Sleeps(pid);
-    for (int i = 0; i < 100 && Sleeps(pid) < before + 5; ++i)
+    const long before = Sleeps(game.Pid());
+    for (int i = 0; i < 100 && Sleeps(game.Pid()) < before + 5; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::kill(pid, SIGTERM);
+    ::kill(game.Pid(), SIGTERM);
     said += ReadAll(fds[0], 30);
     ::close(fds[0]);
-    const std::optional<int> status = Wait(pid, 30);
+    const std::optional<int> status = game.Wait(30s);
     ASSERT_TRUE(status) << "the program did not quit";
-    EXPECT_EQ(Describe(*status), "exit code 0");
+    EXPECT_EQ(support::DescribeStatus(*status), "exit code 0");
     // No frame time made of garbage, nothing else: one line for each.
     EXPECT_EQ(said,
               "plomek: PLOMEK_WINDOWED=yes is not understood (1 or 0); going on without it\n"
@@ -274,9 +228,7 @@ TEST(Sdl, WithoutADisplayThePlayerGetsOneLineAndNothingFromTheLibraries)
     // SDL left to choose its driver, no display named; Wayland's library has its own words when
     // it finds no runtime folder, so both ways are tried.
     SkipWithoutProgram();
-    const fs::path runtime = fs::path(::testing::TempDir()) / ("sdl_test_runtime_" + std::to_string(::getpid()));
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const support::ScratchFolder runtime("plomek-sdl-runtime");  // 0700, as a runtime folder must be
     for (const bool withRuntime : {false, true}) {
         SCOPED_TRACE(withRuntime ? "XDG_RUNTIME_DIR set" : "XDG_RUNTIME_DIR unset");
         std::vector<std::string> env;
@@ -286,22 +238,21 @@ TEST(Sdl, WithoutADisplayThePlayerGetsOneLineAndNothingFromTheLibraries)
                 drop = drop || v.rfind(name, 0) == 0;
             if (!drop) env.push_back(v);
         }
-        if (withRuntime) env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+        if (withRuntime) env.push_back("XDG_RUNTIME_DIR=" + runtime.Path().string());
         int fds[2];
         ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        const pid_t pid = Start(env, PLOMEK_DATA_DIR, fds[1]);
+        support::Child game = Start(env, PLOMEK_DATA_DIR, fds[1]);
         ::close(fds[1]);
-        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(game.Started()) << game.WhyNot();
         const std::string said = ReadAll(fds[0], 30);
         ::close(fds[0]);
-        const std::optional<int> status = Wait(pid, 30);
+        const std::optional<int> status = game.Wait(30s);
         ASSERT_TRUE(status) << "the program did not end";
-        EXPECT_EQ(Describe(*status), "exit code 0");
+        EXPECT_EQ(support::DescribeStatus(*status), "exit code 0");
         EXPECT_EQ(said,
                   "plomek: the window cannot be opened: there is no display to show it on (neither DISPLAY nor "
                   "WAYLAND_DISPLAY is set)\n");
     }
-    fs::remove_all(runtime);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/keyboard.h"
 #include "render/frame.h"
+#include "support/process.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -20,10 +21,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,12 +29,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -85,30 +81,6 @@ std::vector<Case> AllCases()
         for (const Shape& shape : kShapes)
             for (bool full : {false, true}) cases.push_back({renderer, shape, full});
     return cases;
-}
-
-bool Have(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-pid_t SpawnXvfb(Size screen, int fd)
-{
-    const std::string geometry = std::to_string(screen.w) + "x" + std::to_string(screen.h) + "x24";
-    // -br: a black root, as around the picture; -noreset: no fresh start between two clients.
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", geometry, "-nolisten", "tcp", "-br", "-noreset"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fd, 3);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
 }
 
 // Real key events through the X server's test extension, to the window that has the focus.
@@ -174,19 +146,12 @@ protected:
     void SetUp() override
     {
         for (const char* tool : {"Xvfb", "xdotool"})
-            if (!Have(tool)) GTEST_SKIP() << "needs " << tool;
+            if (!support::Have(tool)) GTEST_SKIP() << "needs " << tool;
         const Case& c = GetParam();
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        xvfb_ = SpawnXvfb(c.shape.screen, fds[1]);
-        ::close(fds[1]);
-        // The display's number once it is ready, up to the end of the line: Xvfb writes the newline
-        // apart, and ends itself should that write find the pipe closed.
-        std::string number;
-        for (char ch = 0; ::read(fds[0], &ch, 1) == 1 && ch != '\n';) number += ch;
-        ::close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        const std::string display = ":" + number;
+        // -br: a black root, as around the picture.
+        xvfb_.emplace(c.shape.screen.w, c.shape.screen.h, std::vector<std::string>{"-br"});
+        ASSERT_TRUE(xvfb_->Started()) << xvfb_->WhyNot();
+        const std::string display = xvfb_->Display();
         setenv("DISPLAY", display.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
@@ -221,10 +186,7 @@ protected:
             XDestroyImage(grab_);
         }
         if (dpy_) XCloseDisplay(dpy_);
-        if (xvfb_ > 0) {
-            ::kill(xvfb_, SIGTERM);
-            ::waitpid(xvfb_, nullptr, 0);
-        }
+        xvfb_.reset();
     }
 
     // What the main loop does between frames: every waiting message handled.
@@ -430,7 +392,7 @@ protected:
         }
     }
 
-    pid_t xvfb_ = 0;
+    std::optional<support::Xvfb> xvfb_;
     Display* dpy_ = nullptr;
     SDL_Window* window_ = nullptr;
     ::Window xwindow_ = 0;
