@@ -341,6 +341,7 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define ERROR_DISK_FULL       112L
 #define ERROR_FILE_TOO_LARGE  223L
 #define ERROR_ALREADY_EXISTS  183L
+#define ERROR_INSUFFICIENT_BUFFER 122L
 
 typedef struct _SECURITY_ATTRIBUTES {
     DWORD  nLength;
@@ -442,6 +443,7 @@ BOOL    WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 DWORD   WINAPI GetLastError(void);
 void    WINAPI SetLastError(DWORD dwErrCode);
 void    WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime);
+BOOL    WINAPI GetUserNameA(LPSTR lpBuffer, LPDWORD pcbBuffer);
 HANDLE  WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                            LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                            DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);

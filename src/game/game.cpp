@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "game/board.h"
 #include "game/keyboard.h"
+#include "game/pause.h"
 #include "game/shapes.h"
 #include "game/sound.h"
 #include "render/frame.h"
@@ -28,6 +29,10 @@ int   g_nScore;
 BOOL  g_bGameOver;
 BOOL  g_bCleared;
 BOOL  g_bBoardDirty = TRUE;
+int   g_nRowsCleared;
+int   g_nPiecesPlaced;
+DWORD g_dwGameStart;
+DWORD g_dwGameLength;
 int   g_nMoveDelay = 70;
 int   g_nTurnDelay = 70;
 
@@ -59,6 +64,8 @@ void SpawnPiece()
 
     // The piece stays where it entered even when it overlaps; the game just ends.
     if (!PieceFits(g_nPieceX, g_nPieceY, g_nPieceType, g_nPieceRot)) {
+        if (!g_bGameOver && !g_bCleared)
+            g_dwGameLength = g_dwLastSpawn - g_dwGameStart;
         if (!g_bGameOver)
             PlayEffect(SOUND_GAMEOVER);
         g_bGameOver = TRUE;
@@ -78,6 +85,7 @@ void InitGame()
 
     SpawnPiece();
     g_dwLastFall = GetTickCount();
+    g_dwGameStart = g_dwLastFall;
 }
 
 void RestartGame()
@@ -101,11 +109,14 @@ void RestartGame()
     g_nFallInterval = 800;
     g_nFallCount = 0;
     g_nScore = 0;
+    g_nRowsCleared = 0;
+    g_nPiecesPlaced = 0;
 
     ClearBoard();
 
     // The piece in the preview opens the new game; the fall timer runs on.
     SpawnPiece();
+    g_dwGameStart = g_dwLastSpawn;
 }
 
 void AdvanceGame()
@@ -126,12 +137,16 @@ void AdvanceGame()
             g_nPieceY -= 16;
         } else {
             StampPiece(g_nPieceX, g_nPieceY, g_nPieceType, g_nPieceRot);
+            if (!g_bGameOver && !g_bCleared)
+                g_nPiecesPlaced++;
             PlayEffect(SOUND_REST);
             SpawnPiece();
         }
     }
 
     if (g_nScore > 100000000) {
+        if (!g_bCleared && !g_bGameOver)
+            g_dwGameLength = dwNow - g_dwGameStart;
         if (!g_bCleared)
             PlayEffect(SOUND_WIN);
         g_bCleared = TRUE;
@@ -147,4 +162,12 @@ void AddScore(int nPoints)
     if (nSum < -2147483647LL - 1)
         nSum = -2147483647LL - 1;
     g_nScore = (int)nSum;
+}
+
+DWORD GameLength()
+{
+    if (g_bGameOver || g_bCleared)
+        return g_dwGameLength;
+    // A pause in progress has not yet been taken out of the start.
+    return (g_bPaused ? g_dwPauseStart : GetTickCount()) - g_dwGameStart;
 }

@@ -18,6 +18,10 @@ extern int   g_nScore;
 extern BOOL  g_bGameOver;        // a new piece did not fit where pieces enter
 extern BOOL  g_bCleared;         // won: the score has passed 100000000
 extern BOOL  g_bBoardDirty;      // the cached board picture must be rebuilt
+extern int   g_nRowsCleared;     // this game's figures, as its best score keeps them; they stop
+extern int   g_nPiecesPlaced;    // counting when the game ends
+extern DWORD g_dwGameStart;      // tick at which this game began, moved on by its pauses
+extern DWORD g_dwGameLength;     // ms the game lasted, once it has ended
 extern int   g_nMoveDelay;       // ms between repeated sideways and upward moves
 extern int   g_nTurnDelay;       // ms between repeated turns
 
@@ -27,3 +31,4 @@ void InitGame();
 void RestartGame();
 void AdvanceGame();
 void AddScore(int nPoints);
+DWORD GameLength();               // ms of play so far, pauses left out

@@ -30,6 +30,7 @@ void ResumeGame()
     g_dwTurnTick += dwPaused;
     g_dwFlipWindowStart += dwPaused;
     g_dwSoundNoticeTick += dwPaused;
+    g_dwGameStart += dwPaused;
     g_bPaused = FALSE;
     PlayEffect(SOUND_RESUME);
 }

@@ -29,6 +29,7 @@ void ClearFullRows()
         }
     }
 
+    g_nRowsCleared += n;
     AddScore(n * n * 1000000);
     if (n > 0)
         g_bBoardDirty = TRUE;

@@ -11,6 +11,7 @@ SCOREENTRY g_aScores[10];
 int        g_nScoreCount;
 int        g_nGameRank = -1;
 BOOL       g_bScoresKept;
+char       g_szPlayerName[49];
 
 static int  s_nGameScore;           // the score this game last put into the table
 static char s_szFile[MAX_PATH + 16];  // empty when there is no folder to keep it in
@@ -24,7 +25,11 @@ static int        s_nBaseCount;
 static const int s_nLockTries = 100;
 static const DWORD s_dwLockWaitMs = 10;
 
-static const char s_szHeader[] = "plomek scores 1\n";
+// Version 2 added the name and the figures; a table of version 1 is read as it is and written as
+// version 2 only once a new score enters it.
+static const char s_szHeader[] = "plomek scores 2\n";
+static const char s_szHeaderV1[] = "plomek scores 1\n";
+static const int  s_nMaxNameChars = 12;
 
 // A table this small is a few hundred bytes; anything far larger is not ours.
 static const DWORD s_cbMaxFile = 4096;
@@ -49,27 +54,100 @@ static BOOL IsDate(const char* p)
     return nMonth >= 1 && nMonth <= 12 && nDay >= 1 && nDay <= 31;
 }
 
-BOOL InsertScore(int nScore, const char* szDate)
+BOOL InsertEntry(const SCOREENTRY& entry)
 {
-    if (nScore <= 0)
+    if (entry.nScore <= 0)
         return FALSE;
     // Equal scores keep their order: the one made first stays above.
     int nAt = 0;
-    while (nAt < g_nScoreCount && g_aScores[nAt].nScore >= nScore)
+    while (nAt < g_nScoreCount && g_aScores[nAt].nScore >= entry.nScore)
         nAt++;
     if (nAt >= 10)
         return FALSE;
     int nLast = g_nScoreCount < 10 ? g_nScoreCount : 9;
     for (int i = nLast; i > nAt; i--)
         g_aScores[i] = g_aScores[i - 1];
-    g_aScores[nAt].nScore = nScore;
-    memcpy(g_aScores[nAt].szDate, szDate, 10);
+    g_aScores[nAt] = entry;
     g_aScores[nAt].szDate[10] = '\0';
+    g_aScores[nAt].szName[sizeof(g_aScores[nAt].szName) - 1] = '\0';
     if (g_nScoreCount < 10)
         g_nScoreCount++;
     if (g_nGameRank >= nAt)
         g_nGameRank = g_nGameRank + 1 < 10 ? g_nGameRank + 1 : -1;
     return TRUE;
+}
+
+static void ClearEntry(SCOREENTRY* pEntry)
+{
+    // Whole, padding and all, so a table written and read back is the same bytes.
+    memset(pEntry, 0, sizeof(*pEntry));
+    pEntry->nRows = -1;
+    pEntry->nPieces = -1;
+    pEntry->nSeconds = -1;
+}
+
+BOOL InsertScore(int nScore, const char* szDate)
+{
+    SCOREENTRY entry;
+    ClearEntry(&entry);
+    entry.nScore = nScore;
+    memcpy(entry.szDate, szDate, 10);
+    return InsertEntry(entry);
+}
+
+// Where a UTF-8 character begins: any byte but a continuation byte that follows another byte of a
+// sequence. A stray byte of another code page counts as a character of its own.
+static BOOL StartsCharacter(const unsigned char* p, const unsigned char* pStart)
+{
+    if (*p < 0x80 || *p >= 0xC0 || p == pStart)
+        return TRUE;
+    return p[-1] < 0x80;
+}
+
+static int CountCharacters(const char* szText, int cb)
+{
+    const unsigned char* p = (const unsigned char*)szText;
+    int n = 0;
+    for (int i = 0; i < cb; i++)
+        n += StartsCharacter(p + i, p);
+    return n;
+}
+
+void SetPlayerName(const char* szName)
+{
+    char szKept[sizeof(g_szPlayerName)];
+    int cb = 0, nChars = 0;
+    const unsigned char* p = (const unsigned char*)szName;
+    for (int i = 0; p[i]; i++) {
+        if (p[i] < 0x20 || p[i] == 0x7F)
+            continue;
+        if (StartsCharacter(p + i, p) && ++nChars > s_nMaxNameChars)
+            break;
+        if (cb + 1 >= (int)sizeof(szKept))
+            break;
+        szKept[cb++] = (char)p[i];
+    }
+    szKept[cb] = '\0';
+    int nStart = 0;
+    while (szKept[nStart] == ' ')
+        nStart++;
+    while (cb > nStart && szKept[cb - 1] == ' ')
+        szKept[--cb] = '\0';
+    memset(g_szPlayerName, 0, sizeof(g_szPlayerName));
+    memcpy(g_szPlayerName, szKept + nStart, (size_t)(cb - nStart));
+}
+
+void NameForScreen(const char* szName, char* szOut, int cchOut)
+{
+    const unsigned char* p = (const unsigned char*)szName;
+    int n = 0;
+    for (int i = 0; p[i] && n + 1 < cchOut; i++) {
+        if (!StartsCharacter(p + i, p))
+            continue;
+        szOut[n++] = p[i] >= 0x20 && p[i] <= 0x7E ? (char)p[i] : '?';
+    }
+    if (cchOut > 0)
+        szOut[n] = '\0';
 }
 
 static void RemoveScore(int nAt)
@@ -79,15 +157,41 @@ static void RemoveScore(int nAt)
     g_nScoreCount--;
 }
 
+// A figure of a version 2 line: '-' for none (-1), or up to nine digits; FALSE if it is neither.
+static BOOL ParseFigure(const char* pText, DWORD cbText, DWORD* pi, int* pnValue)
+{
+    DWORD i = *pi;
+    if (i < cbText && pText[i] == '-') {
+        *pnValue = -1;
+        *pi = i + 1;
+        return TRUE;
+    }
+    int nValue = 0, nDigits = 0;
+    while (i < cbText && pText[i] >= '0' && pText[i] <= '9' && nDigits < 10) {
+        nValue = nValue * 10 + (pText[i] - '0');
+        i++;
+        nDigits++;
+    }
+    if (nDigits == 0 || nDigits > 9)
+        return FALSE;
+    *pnValue = nValue;
+    *pi = i;
+    return TRUE;
+}
+
 BOOL ParseScores(const char* pText, DWORD cbText)
 {
     g_nScoreCount = 0;
     DWORD cbHeader = sizeof(s_szHeader) - 1;
-    if (cbText < cbHeader || memcmp(pText, s_szHeader, cbHeader) != 0)
+    BOOL bVersion2 = cbText >= cbHeader && memcmp(pText, s_szHeader, cbHeader) == 0;
+    if (!bVersion2 && (cbText < cbHeader || memcmp(pText, s_szHeaderV1, cbHeader) != 0))
         return FALSE;
     DWORD i = cbHeader;
     while (i < cbText) {
-        // One line: the score's digits, one space, the date, the end of the line.
+        // One line: the score's digits, one space, the date; in version 2 then the rows, pieces and
+        // seconds, each after a space, and the name after one more if there is one; the end of the line.
+        SCOREENTRY entry;
+        ClearEntry(&entry);
         long long nScore = 0;
         DWORD nDigits = 0;
         while (i < cbText && pText[i] >= '0' && pText[i] <= '9' && nDigits < 11) {
@@ -97,18 +201,40 @@ BOOL ParseScores(const char* pText, DWORD cbText)
         }
         if (nDigits == 0 || nDigits > 10 || nScore <= 0 || nScore > 2147483647LL)
             return FALSE;
-        if (cbText - i < 12 || pText[i] != ' ' || !IsDate(pText + i + 1) || pText[i + 11] != '\n')
+        if (cbText - i < 12 || pText[i] != ' ' || !IsDate(pText + i + 1))
             return FALSE;
+        entry.nScore = (int)nScore;
+        memcpy(entry.szDate, pText + i + 1, 10);
+        i += 11;
+        if (bVersion2) {
+            int* apnFigures[3] = {&entry.nRows, &entry.nPieces, &entry.nSeconds};
+            for (int k = 0; k < 3; k++) {
+                if (i >= cbText || pText[i] != ' ')
+                    return FALSE;
+                i++;
+                if (!ParseFigure(pText, cbText, &i, apnFigures[k]))
+                    return FALSE;
+            }
+            if (i < cbText && pText[i] == ' ') {
+                DWORD iName = ++i;
+                while (i < cbText && (unsigned char)pText[i] >= 0x20 && pText[i] != 0x7F)
+                    i++;
+                int cbName = (int)(i - iName);
+                if (cbName == 0 || cbName >= (int)sizeof(entry.szName) ||
+                    CountCharacters(pText + iName, cbName) > s_nMaxNameChars)
+                    return FALSE;
+                memcpy(entry.szName, pText + iName, (size_t)cbName);
+            }
+        }
+        if (i >= cbText || pText[i] != '\n')
+            return FALSE;
+        i++;
         if (g_nScoreCount == 10)
             return FALSE;
-        char szDate[11];
-        memcpy(szDate, pText + i + 1, 10);
-        szDate[10] = '\0';
         int nCount = g_nScoreCount;
-        InsertScore((int)nScore, szDate);
+        InsertEntry(entry);
         if (g_nScoreCount != nCount + 1)
             return FALSE;
-        i += 12;
     }
     return TRUE;
 }
@@ -138,7 +264,8 @@ static void SetAside(const char* szWhy)
 
 static BOOL SameEntry(const SCOREENTRY& a, const SCOREENTRY& b)
 {
-    return a.nScore == b.nScore && strcmp(a.szDate, b.szDate) == 0;
+    return a.nScore == b.nScore && strcmp(a.szDate, b.szDate) == 0 && strcmp(a.szName, b.szName) == 0 &&
+           a.nRows == b.nRows && a.nPieces == b.nPieces && a.nSeconds == b.nSeconds;
 }
 
 static void KeepAsBase()
@@ -189,7 +316,7 @@ void MergeScores(const SCOREENTRY* pBase, int nBase, const SCOREENTRY* pFile, in
         int nAt = 0;
         while (nAt < g_nScoreCount && g_aScores[nAt].nScore >= aAdded[k].nScore)
             nAt++;
-        if (InsertScore(aAdded[k].nScore, aAdded[k].szDate) && k == nGameAdded)
+        if (InsertEntry(aAdded[k]) && k == nGameAdded)
             g_nGameRank = nAt;
     }
     if (bHaveGame && nGameAdded < 0)
@@ -335,9 +462,19 @@ static BOOL WriteScoresFile()
     DWORD cbDone = 0;
     BOOL bOk = WriteFile(hFile, s_szHeader, sizeof(s_szHeader) - 1, &cbDone, NULL) && cbDone == sizeof(s_szHeader) - 1;
     for (int i = 0; i < g_nScoreCount && bOk; i++) {
-        char szLine[32];
-        int n = snprintf(szLine, sizeof(szLine), "%d %s\n", g_aScores[i].nScore, g_aScores[i].szDate);
-        bOk = WriteFile(hFile, szLine, (DWORD)n, &cbDone, NULL) && cbDone == (DWORD)n;
+        const SCOREENTRY& e = g_aScores[i];
+        char aszFigures[3][16];
+        const int anFigures[3] = {e.nRows, e.nPieces, e.nSeconds};
+        for (int k = 0; k < 3; k++) {
+            if (anFigures[k] < 0)
+                snprintf(aszFigures[k], sizeof(aszFigures[k]), "-");
+            else
+                snprintf(aszFigures[k], sizeof(aszFigures[k]), "%d", anFigures[k] % 1000000000);
+        }
+        char szLine[128];
+        int n = snprintf(szLine, sizeof(szLine), "%d %s %s %s %s%s%s\n", e.nScore, e.szDate, aszFigures[0],
+                         aszFigures[1], aszFigures[2], e.szName[0] ? " " : "", e.szName);
+        bOk = n > 0 && n < (int)sizeof(szLine) && WriteFile(hFile, szLine, (DWORD)n, &cbDone, NULL) && cbDone == (DWORD)n;
     }
     bOk = FlushFileBuffers(hFile) && bOk;
     bOk = CloseHandle(hFile) && bOk;
@@ -384,18 +521,24 @@ void RecordScore()
     // A game's score counts once; one that grew after the end (pushes behind the picture) moves up.
     if (g_nScore <= 0 || g_nScore == s_nGameScore)
         return;
-    char szDate[11];
-    Today(szDate);
+    SCOREENTRY entry;
+    ClearEntry(&entry);
+    entry.nScore = g_nScore;
+    Today(entry.szDate);
     if (g_nGameRank >= 0) {
-        memcpy(szDate, g_aScores[g_nGameRank].szDate, sizeof(szDate));
+        memcpy(entry.szDate, g_aScores[g_nGameRank].szDate, sizeof(entry.szDate));
         RemoveScore(g_nGameRank);
         g_nGameRank = -1;
     }
+    memcpy(entry.szName, g_szPlayerName, sizeof(entry.szName));
+    entry.nRows = g_nRowsCleared;
+    entry.nPieces = g_nPiecesPlaced;
+    entry.nSeconds = (int)(GameLength() / 1000);
     s_nGameScore = g_nScore;
     int nAt = 0;
     while (nAt < g_nScoreCount && g_aScores[nAt].nScore >= g_nScore)
         nAt++;
-    if (!InsertScore(g_nScore, szDate))
+    if (!InsertEntry(entry))
         return;
     g_nGameRank = nAt;
     SaveScores();

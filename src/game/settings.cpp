@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/keyboard.h"
 #include "game/paths.h"
+#include "game/scores.h"
 #include "game/sound.h"
 
 BOOL g_bSettingsRead;
@@ -128,6 +129,8 @@ BOOL SettingsPath(char* szPath, BOOL bCreate)
 
 static BOOL IsKnownKey(const char* szSection, const char* szKey)
 {
+    if (SameName(szSection, "player"))
+        return SameName(szKey, "name");
     if (SameName(szSection, "keys")) {
         for (int i = 0; i < KEY_COUNT; i++)
             if (SameName(szKey, s_aszActions[i]))
@@ -142,7 +145,7 @@ static BOOL IsKnownKey(const char* szSection, const char* szKey)
 
 static BOOL IsKnownSection(const char* szSection)
 {
-    if (SameName(szSection, "keys") || SameName(szSection, "sound"))
+    if (SameName(szSection, "keys") || SameName(szSection, "sound") || SameName(szSection, "player"))
         return TRUE;
     for (size_t i = 0; i < sizeof(s_aEntries) / sizeof(s_aEntries[0]); i++)
         if (SameName(szSection, s_aEntries[i].szSection))
@@ -234,10 +237,24 @@ void LoadSettings()
     for (size_t i = 0; i < sizeof(s_aEntries) / sizeof(s_aEntries[0]); i++)
         s_aEntries[i].nRead = s_aEntries[i].pnValue ? *s_aEntries[i].pnValue : 0;
 
+    // Scores go under the login name unless [player] gives another.
+    char szName[256];
+    DWORD cchName = sizeof(szName);
+    SetPlayerName(GetUserNameA(szName, &cchName) ? szName : "");
+
     char szFile[MAX_PATH];
     if (!SettingsPath(szFile, FALSE) || GetFileAttributesA(szFile) == INVALID_FILE_ATTRIBUTES)
         return;
     g_bSettingsRead = TRUE;
+    GetPrivateProfileStringA("player", "name", "", szName, sizeof(szName), szFile);
+    if (szName[0]) {
+        // A name of nothing the table can keep leaves the login name.
+        char szLogin[sizeof(g_szPlayerName)];
+        memcpy(szLogin, g_szPlayerName, sizeof(szLogin));
+        SetPlayerName(szName);
+        if (!g_szPlayerName[0])
+            SetPlayerName(szLogin);
+    }
 
     CheckNames(szFile);
     for (size_t i = 0; i < sizeof(s_aEntries) / sizeof(s_aEntries[0]); i++) {

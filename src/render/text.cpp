@@ -53,6 +53,35 @@ static void DrawRightAligned(HDC hdc, int xRight, int y, const char* szText)
         TextOutA(hdc, xRight - size.cx, y, szText, n);
 }
 
+// This game's figures under the big letters of the end pictures, on a band of the table's colours.
+const int g_nFiguresCentreX = 187;
+const int g_nFiguresY = 346;
+
+void FormatGameFigures(char* szText, int cchText)
+{
+    DWORD dwSeconds = GameLength() / 1000;
+    char szTime[16];
+    if (dwSeconds >= 3600)
+        snprintf(szTime, sizeof(szTime), "%lu:%02lu:%02lu", (unsigned long)(dwSeconds / 3600),
+                 (unsigned long)(dwSeconds / 60 % 60), (unsigned long)(dwSeconds % 60));
+    else
+        snprintf(szTime, sizeof(szTime), "%lu:%02lu", (unsigned long)(dwSeconds / 60), (unsigned long)(dwSeconds % 60));
+    snprintf(szText, (size_t)cchText, "ROWS %d  PIECES %d  TIME %s", g_nRowsCleared, g_nPiecesPlaced, szTime);
+}
+
+static void DrawGameFigures(HDC hdc)
+{
+    char szText[96];
+    FormatGameFigures(szText, sizeof(szText));
+    const int n = lstrlenA(szText);
+    const int x = g_nFiguresCentreX - 4 * n;
+    RECT rcBand = {x - 6, g_nFiguresY - 4, x + 8 * n + 6, g_nFiguresY + 20};
+    SetBkMode(hdc, OPAQUE);
+    SetBkColor(hdc, RGB(8, 10, 24));
+    SetTextColor(hdc, RGB(176, 190, 236));
+    ExtTextOutA(hdc, x, g_nFiguresY, ETO_OPAQUE, &rcBand, szText, (UINT)n, NULL);
+}
+
 void DrawKeptScores()
 {
     // With nothing kept yet there is nothing to show: the frame is as it always was.
@@ -80,8 +109,13 @@ void DrawKeptScores()
         snprintf(szScore, sizeof(szScore), "%d", g_aScores[i].nScore);
         DrawRightAligned(hdc, s_nTableX + 24, y, szRank);
         DrawRightAligned(hdc, s_nTableX + 120, y, szScore);
-        TextOutA(hdc, s_nTableX + 136, y, g_aScores[i].szDate, lstrlenA(g_aScores[i].szDate));
+        // Who made it; a score of an older table, which kept no name, shows its day instead.
+        char szName[16];
+        NameForScreen(g_aScores[i].szName, szName, sizeof(szName));
+        const char* szWho = szName[0] ? szName : g_aScores[i].szDate;
+        TextOutA(hdc, s_nTableX + 136, y, szWho, lstrlenA(szWho));
     }
+    DrawGameFigures(hdc);
     g_pDDSBackBuffer->ReleaseDC(hdc);
 }
 

@@ -11,3 +11,7 @@ void DrawPauseBanner();
 void DrawSoundNotice();   // "SOUND OFF" / "SOUND ON" for a second after M
 
 extern const int g_nSoundNoticeX, g_nSoundNoticeY;
+
+// "ROWS 12  PIECES 85  TIME 2:23", centred on g_nFiguresCentreX at g_nFiguresY of the end pictures.
+void FormatGameFigures(char* szText, int cchText);
+extern const int g_nFiguresCentreX, g_nFiguresY;

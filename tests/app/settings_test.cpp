@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +235,40 @@ TEST(Settings, AClashBetweenTwoKeysIsSaidOnce)
                     << "said once: " << line;
             });
         });
+    }
+}
+
+// Scores go under the login name, or the one [player] gives; the name is kept to 12 characters.
+TEST(Settings, ScoresGoUnderTheLoginNameOrTheOneGiven)
+{
+    const passwd* me = getpwuid(geteuid());
+    ASSERT_NE(me, nullptr);
+    const std::string login = std::string(me->pw_name).substr(0, 12);
+    struct NameCase { const char* file; std::string name; };
+    const NameCase kNames[] = {
+        {nullptr, login},
+        {"[game]\ndelay=70\n", login},
+        {"[player]\nname=Ann Lee\n", "Ann Lee"},
+        {"[player]\nname=Bartholomew the Third\n", "Bartholomew "},
+        {"[player]\nname=\n", login},
+    };
+    for (const auto& c : kNames) {
+        SCOPED_TRACE(c.file ? c.file : "no settings file");
+        Folders folders;
+        if (c.file) WriteSettings(c.file);
+        const std::string name = c.name;
+        RunProgram([name](headless::Script& s) {
+            s.AtFrame(1).Call([name] {
+                EXPECT_EQ(std::string(g_szPlayerName), name.substr(0, name.find_last_not_of(' ') + 1));
+                EXPECT_TRUE(plat::DebugLines().empty()) << plat::DebugLines()[0];
+            });
+            s.AtFrame(2).Hold(VK_UP);
+            s.AtFrame(20).Release(VK_UP);
+        });
+        const std::string table = ReadFile(fs::path(std::getenv("XDG_DATA_HOME")) / "plomek" / "scores");
+        EXPECT_EQ(table.rfind("plomek scores 2\n", 0), 0u) << table;
+        const std::string trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
+        EXPECT_EQ(table.substr(table.size() - trimmed.size() - 2), " " + trimmed + "\n") << table;
     }
 }
 

@@ -36,6 +36,19 @@ std::string TableText()
     return s;
 }
 
+// The table as the game writes it now: version 2, each entry's figures ('-' for none) and name.
+std::string WrittenText()
+{
+    std::string s = "plomek scores 2\n";
+    const auto figure = [](int n) { return n < 0 ? std::string("-") : std::to_string(n); };
+    for (int i = 0; i < g_nScoreCount; i++) {
+        const SCOREENTRY& e = g_aScores[i];
+        s += std::to_string(e.nScore) + " " + e.szDate + " " + figure(e.nRows) + " " + figure(e.nPieces) + " " +
+             figure(e.nSeconds) + (e.szName[0] ? std::string(" ") + e.szName : "") + "\n";
+    }
+    return s;
+}
+
 // Fresh layer, empty table, folders of this test alone (harness::TestPictures points XDG there).
 struct ScoresTest : ::testing::Test {
     harness::TestPictures pictures;
@@ -137,7 +150,7 @@ TEST_F(ScoresTest, AGamesScoreIsKeptWithItsDateAndReadBackTheSame)
     LoadScores();
     EXPECT_EQ(TableText(), written);
     EXPECT_EQ(TableText(), "900 " + today + "\n700 2025-03-04\n300 2024-11-30\n");
-    EXPECT_EQ(ReadRaw(file), "plomek scores 1\n" + written);
+    EXPECT_EQ(ReadRaw(file), WrittenText());
     EXPECT_TRUE(plat::DebugLines().empty());
 }
 
@@ -156,7 +169,7 @@ TEST_F(ScoresTest, AWriteThatFailsLeavesTheOldTableReadable)
     PlayTo(200);
     PlayTo(100);
     const std::string before = ReadRaw(file);
-    ASSERT_EQ(before, "plomek scores 1\n" + TableText());
+    ASSERT_EQ(before, WrittenText());
     for (const auto& f : kFaults) {
         SCOPED_TRACE(std::string(f.operation) + " after " + std::to_string(f.skip));
         plat::ClearFaults();
@@ -189,6 +202,12 @@ TEST_F(ScoresTest, AFileThatIsNotATableIsSetAsideAndAFreshOneBegins)
          }(), false},
         {"a score past the largest int", "plomek scores 1\n99999999999 2026-05-01\n", false},
         {"a date that is not one", "plomek scores 1\n300 2026-13-01\n", false},
+        {"version 2 without its figures", "plomek scores 2\n300 2026-05-01\n", false},
+        {"version 2 with a figure that is no number", "plomek scores 2\n300 2026-05-01 3 x 40\n", false},
+        {"version 2 with a name of 13 characters", "plomek scores 2\n300 2026-05-01 3 9 40 abcdefghijklm\n", false},
+        {"version 2 with a tab in a name", "plomek scores 2\n300 2026-05-01 3 9 40 ann\tlee\n", false},
+        {"version 2 with an empty name after its space", "plomek scores 2\n300 2026-05-01 3 9 40 \n", false},
+        {"a version of the future", "plomek scores 3\n300 2026-05-01 3 9 40 ann\n", false},
         {"empty", "", false},
         {"a folder in its place", "", true},
         {"the day's second damaged file: the first set aside stays", "plomek sco", false, true},
@@ -220,7 +239,7 @@ TEST_F(ScoresTest, AFileThatIsNotATableIsSetAsideAndAFreshOneBegins)
         }
 
         PlayTo(1234);
-        EXPECT_EQ(ReadRaw(file), "plomek scores 1\n" + TableText());
+        EXPECT_EQ(ReadRaw(file), WrittenText());
     }
 }
 
@@ -344,7 +363,9 @@ TEST_F(ScoresTest, WhatLiesWhereTheTemporaryFileOnceWentIsLeftAlone)
         c.make(old);
         LoadScores();
         PlayTo(4321);
-        EXPECT_EQ(ReadRaw(file), "plomek scores 1\n4321 " + std::string(g_aScores[0].szDate) + "\n");
+        ASSERT_EQ(g_nScoreCount, 1);
+        EXPECT_EQ(g_aScores[0].nScore, 4321);
+        EXPECT_EQ(ReadRaw(file), WrittenText());
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
         EXPECT_EQ(ReadRaw(notes), "my notes\n");
         EXPECT_TRUE(fs::exists(fs::symlink_status(old))) << "still there, as it was";
@@ -363,7 +384,7 @@ TEST_F(ScoresTest, ATableThatIsALinkOrAFifoIsNeitherFollowedNorWaitedOn)
     PlayTo(700);
     EXPECT_EQ(ReadRaw(notes), "plomek scores 1\n300 2026-05-01\n") << "the file the link named is left as it was";
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
-    EXPECT_EQ(ReadRaw(file), "plomek scores 1\n" + TableText());
+    EXPECT_EQ(ReadRaw(file), WrittenText());
 
     // A FIFO is not a table: it cannot be read, so it stays and no score is kept this run.
     fs::remove(file);
@@ -419,5 +440,93 @@ TEST_F(ScoresTest, TwoGamesEndingTogetherBothKeepTheirScores)
             const std::string name = e.path().filename().string();
             EXPECT_TRUE(name == "scores" || name == "scores.lock") << name << " left behind";
         }
+    }
+}
+
+// A table of the first version stays as it is, read with no names and no figures, until a new score
+// enters it: then it is written whole as version 2, the old entries kept.
+TEST_F(ScoresTest, AVersionOneTableIsReadAsItIsAndRewrittenOnlyWhenAScoreEnters)
+{
+    const std::string v1 = "plomek scores 1\n300 2026-05-01\n200 2026-05-02\n";
+    std::string full = "plomek scores 1\n";
+    for (int i = 0; i < 10; i++) full += std::to_string(1000 - 100 * i) + " 2026-05-01\n";
+    const struct { const char* what; std::string file; int score; bool rewritten; } kGames[] = {
+        {"a game of no points", v1, 0, false},
+        {"a score below a full table", full, 50, false},
+        {"a score that enters", v1, 250, true},
+    };
+    for (const auto& g : kGames) {
+        SCOPED_TRACE(g.what);
+        fs::remove_all(file.parent_path());
+        WriteRaw(g.file);
+        LoadScores();
+        ASSERT_GE(g_nScoreCount, 2);
+        for (int i = 0; i < g_nScoreCount; i++) {
+            EXPECT_STREQ(g_aScores[i].szName, "") << "no name is made up for an old score";
+            EXPECT_EQ(g_aScores[i].nRows, -1);
+            EXPECT_EQ(g_aScores[i].nPieces, -1);
+            EXPECT_EQ(g_aScores[i].nSeconds, -1);
+        }
+        SetPlayerName("ann");
+        g_nRowsCleared = 3;
+        g_nPiecesPlaced = 41;
+        PlayTo(g.score);
+        if (!g.rewritten) {
+            EXPECT_EQ(ReadRaw(file), g.file) << "left as it was";
+            continue;
+        }
+        const std::string today = g_aScores[1].szDate;
+        ASSERT_EQ(ReadRaw(file).rfind("plomek scores 2\n300 2026-05-01 - - -\n250 " + today + " 3 41 ", 0), 0u)
+            << ReadRaw(file);
+        EXPECT_EQ(ReadRaw(file), WrittenText());
+        EXPECT_NE(ReadRaw(file).find(" ann\n200 2026-05-02 - - -\n"), std::string::npos) << ReadRaw(file);
+    }
+    EXPECT_TRUE(SetAsideFiles().empty());
+    EXPECT_TRUE(plat::DebugLines().empty());
+}
+
+TEST_F(ScoresTest, ANameAndTheGamesFiguresAreKeptAndReadBack)
+{
+    SetPlayerName("Ann Lee");
+    g_nRowsCleared = 12;
+    g_nPiecesPlaced = 85;
+    g_bGameOver = TRUE;
+    g_dwGameLength = 143999;  // the length counts whole seconds
+    PlayTo(5000000);
+    ASSERT_EQ(g_nScoreCount, 1);
+    const std::string today = g_aScores[0].szDate;
+    EXPECT_EQ(ReadRaw(file), "plomek scores 2\n5000000 " + today + " 12 85 143 Ann Lee\n");
+    g_nScoreCount = 0;
+    LoadScores();
+    ASSERT_EQ(g_nScoreCount, 1);
+    EXPECT_STREQ(g_aScores[0].szName, "Ann Lee");
+    EXPECT_EQ(g_aScores[0].nRows, 12);
+    EXPECT_EQ(g_aScores[0].nPieces, 85);
+    EXPECT_EQ(g_aScores[0].nSeconds, 143);
+    g_bGameOver = FALSE;
+}
+
+TEST(PlayerName, KeptAsGivenUpToTwelveCharactersAndShownInTheFontsOwn)
+{
+    const struct { const char* given; const char* kept; const char* shown; } kNames[] = {
+        {"alice", "alice", "alice"},
+        {"abcdefghijklmnop", "abcdefghijkl", "abcdefghijkl"},            // too long: cut to 12
+        {"  Ann Lee  ", "Ann Lee", "Ann Lee"},
+        {"tab\there\x7f", "tabhere", "tabhere"},                        // control characters go
+        {"Jos\xc3\xa9", "Jos\xc3\xa9", "Jos?"},                         // UTF-8 the font lacks
+        {"\xe5\xb1\xb1\xe7\x94\xb0", "\xe5\xb1\xb1\xe7\x94\xb0", "??"},  // one ? a character
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+         "????????????"},                                                // 13 of two bytes: 12 whole
+        {"Jos\xe9", "Jos\xe9", "Jos?"},                                   // another code page's byte
+        {"", "", ""},
+    };
+    for (const auto& n : kNames) {
+        SCOPED_TRACE(n.given);
+        SetPlayerName(n.given);
+        EXPECT_STREQ(g_szPlayerName, n.kept);
+        char shown[16];
+        NameForScreen(g_szPlayerName, shown, sizeof(shown));
+        EXPECT_STREQ(shown, n.shown);
     }
 }

@@ -23,6 +23,7 @@
 #include "game/game.h"
 #include "game/scores.h"
 #include "render/frame.h"
+#include "render/text.h"
 
 using namespace harness;
 namespace fs = std::filesystem;
@@ -83,6 +84,57 @@ TEST(KeptScores, TheBestSlotAndTheEndTableAreLegibleOnTheGamesPictures)
         for (int i = 0; i < 3; i++) {
             SCOPED_TRACE("won");
             ExpectLegible(headless::Frames().back(), 386, 138 + 20 * i, rows[i]);
+        }
+        fs::remove_all(folders);
+    });
+}
+
+// Names in the table where the entries have them (an older entry shows its day), each character
+// the font lacks as '?'; under the big letters, this game's rows, pieces and length.
+TEST(KeptScores, TheEndPicturesShowTheNamesAndThisGamesFigures)
+{
+    InFreshProcess([] {
+        harness::FreshStart();
+        char pattern[] = "/tmp/plomek-kept-XXXXXX";
+        const fs::path folders = mkdtemp(pattern);
+        setenv("XDG_DATA_HOME", (folders / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folders / "config").c_str(), 1);
+        fs::create_directories(folders / "data/plomek");
+        std::ofstream(folders / "data/plomek/scores")
+            << "plomek scores 2\n9000000 2026-05-01 8 60 200 Zo\xc3\xab\n900000 2026-04-30 - - -\n";
+
+        ASSERT_EQ(chdir(PLOMEK_DATA_DIR), 0);
+        headless::Script s;
+        s.Limits(UINT64_MAX, UINT64_MAX);
+        headless::SetScript(s);
+        headless::SetTicks(1000);
+        ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
+        InitGame();
+        LoadScores();
+        SetPlayerName("Ann Lee");
+        FrameStep();
+
+        // Three rows, 40 pieces, and 2 min 5 s of play when the game ends.
+        g_nRowsCleared = 3;
+        g_nPiecesPlaced = 40;
+        headless::SetTicks(1000 + 125400);
+        g_nScore = 1200000;
+        g_bGameOver = TRUE;
+        g_dwGameLength = 125400;
+        for (const bool won : {false, true}) {
+            SCOPED_TRACE(won ? "won" : "game over");
+            g_bCleared = won;
+            FrameStep();
+            const headless::Frame& f = headless::Frames().back();
+            char line[64];
+            std::snprintf(line, sizeof(line), "%c%2d  %10d  %s", ' ', 1, 9000000, "Zo?");
+            ExpectLegible(f, 386, 138, line);
+            std::snprintf(line, sizeof(line), "%c%2d  %10d  %s", '>', 2, 1200000, "Ann Lee");
+            ExpectLegible(f, 386, 158, line);
+            std::snprintf(line, sizeof(line), "%c%2d  %10d  %s", ' ', 3, 900000, "2026-04-30");
+            ExpectLegible(f, 386, 178, line);
+            const std::string figures = "ROWS 3  PIECES 40  TIME 2:05";
+            ExpectLegible(f, g_nFiguresCentreX - 4 * int(figures.size()), g_nFiguresY, figures);
         }
         fs::remove_all(folders);
     });
