@@ -5,10 +5,14 @@
 #include "game/help.h"
 #include "game/keyboard.h"
 #include "game/pause.h"
+#include "game/replay.h"
 #include "game/scores.h"
 #include "game/settings.h"
 #include "game/sound.h"
 #include "render/frame.h"
+
+#include <stdio.h>
+#include <string.h>
 
 BOOL       g_bActive;
 const char g_szTitle[] = "\x83\x76\x83\x8D\x83\x81\x83\x4E";
@@ -26,7 +30,9 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_DESTROY:
         // After a failed start-up the display is already gone.
         if (g_pDirectDraw) {
+            EndRecording(END_CLOSED);
             RecordScore();
+            KeepReplay();
             SaveSettings();
             g_pDirectDraw->RestoreDisplayMode();
             ReleaseDisplay();
@@ -51,6 +57,7 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         }
         // Sound goes off and on with a press too, paused or not; a paused frame shows the word.
         if ((int)wParam == g_anKeys[KEY_SOUND]) {
+            BeginStep(STEP_PRESS, KEY_SOUND);
             ToggleSound();
             if (g_bPaused)
                 g_bPauseShown = FALSE;
@@ -98,10 +105,76 @@ HRESULT InitWindowAndDisplay(HINSTANCE hInstance, int nCmdShow)
     return InitDisplay(hwnd);
 }
 
+// "--replay FILE" or "--verify FILE" at the start of the command line, the file in quotes where it
+// has spaces, as Windows passes it: which of the two, or 0.
+enum { RUN_PLAY, RUN_WATCH, RUN_VERIFY };
+static int ReadRunOption(LPCSTR szCmdLine, char* szFile, int cchFile)
+{
+    int nRun = RUN_PLAY;
+    const char* p = szCmdLine ? szCmdLine : "";
+    while (*p == ' ')
+        p++;
+    if (strncmp(p, "--replay ", 9) == 0)
+        nRun = RUN_WATCH;
+    else if (strncmp(p, "--verify ", 9) == 0)
+        nRun = RUN_VERIFY;
+    else
+        return RUN_PLAY;
+    p += 9;
+    while (*p == ' ')
+        p++;
+    char chEnd = ' ';
+    if (*p == '"') {
+        chEnd = '"';
+        p++;
+    }
+    int n = 0;
+    while (p[n] != '\0' && p[n] != chEnd)
+        n++;
+    if (n == 0 || n >= cchFile)
+        return RUN_PLAY;
+    memcpy(szFile, p, (size_t)n);
+    szFile[n] = '\0';
+    return nRun;
+}
+
+// No window, no sound, no waiting: the replay through the game as fast as it goes, and one line.
+static int VerifyReplay(const char* szFile)
+{
+    char szWhy[160];
+    if (!ReadReplayFile(szFile, szWhy, (int)sizeof(szWhy))) {
+        fprintf(stderr, "plomek: %s: not a replay to play: %s\n", szFile, szWhy);
+        return 2;
+    }
+    InitGame();
+    g_bReplayShown = FALSE;
+    StartPlayback();
+    while (PlayStep() != STEP_END) {
+    }
+    REPLAYRESULT played, ended;
+    PlayedResult(&played);
+    EndedResult(&ended);
+    if (PlaybackDiverged() || played.nScore != ended.nScore || played.nRows != ended.nRows ||
+        played.bGameOver != ended.bGameOver || played.bCleared != ended.bCleared ||
+        played.dwFrames != ended.dwFrames || played.dwPlayMs != ended.dwPlayMs) {
+        fprintf(stderr, "plomek: %s: does not play to the end it records (score %d, not %d): another version's "
+                        "game, or altered\n", szFile, played.nScore, ended.nScore);
+        return 2;
+    }
+    char szLine[160];
+    FormatResult(&played, szLine, (int)sizeof(szLine));
+    printf("%s\n", szLine);
+    return fflush(stdout) == 0 ? 0 : 1;
+}
+
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow)
 {
     (void)hPrevInstance;
-    (void)lpCmdLine;
+
+    char szReplay[MAX_PATH];
+    int nRun = ReadRunOption(lpCmdLine, szReplay, MAX_PATH);
+    if (nRun == RUN_VERIFY)
+        return VerifyReplay(szReplay);
 
     if (InitWindowAndDisplay(hInstance, nCmdShow) != DD_OK)
         return 0;
@@ -110,6 +183,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     InitGame();
     LoadSettings();
     LoadScores();
+    StartRecording();
 
     MSG msg;
     for (;;) {
@@ -119,12 +193,14 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         } else if (g_bActive && g_bPaused && !g_bPauseShown) {
+            BeginStep(STEP_PAUSED, 0);
             DrawPausedFrame();
             g_bPauseShown = TRUE;
         } else if (!g_bActive || g_bPaused) {
             // Asleep until something happens: no processor time while in the background or paused.
             WaitMessage();
         } else {
+            BeginStep(STEP_FRAME, 0);
             if (!PollKeyboard())
                 return 0;
             FrameStep();

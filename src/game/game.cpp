@@ -7,6 +7,7 @@
 #include "game/board.h"
 #include "game/keyboard.h"
 #include "game/pause.h"
+#include "game/replay.h"
 #include "game/shapes.h"
 #include "game/sound.h"
 #include "render/frame.h"
@@ -59,7 +60,7 @@ void SpawnPiece()
     g_nPieceX = g_nStartX;
     g_nPieceY = g_nStartY;
 
-    g_dwLastSpawn = GetTickCount();
+    g_dwLastSpawn = ReadTicks();
     ChoosePiece(g_dwLastSpawn, &g_nNextType, &g_nNextRot);
 
     // The piece stays where it entered even when it overlaps; the game just ends.
@@ -84,7 +85,7 @@ void InitGame()
     g_rcBlock = {0, 0, 16, 16};
 
     SpawnPiece();
-    g_dwLastFall = GetTickCount();
+    g_dwLastFall = ReadTicks();
     g_dwGameStart = g_dwLastFall;
 }
 
@@ -121,7 +122,7 @@ void RestartGame()
 
 void AdvanceGame()
 {
-    DWORD dwNow = GetTickCount();
+    DWORD dwNow = ReadTicks();
     if (dwNow - g_dwLastFall > (DWORD)g_nFallInterval) {
         g_nFallCount++;
         if (g_nFallCount > 50) {
@@ -131,7 +132,7 @@ void AdvanceGame()
         }
 
         // A late frame makes one step and counts the next interval from here.
-        g_dwLastFall = GetTickCount();
+        g_dwLastFall = ReadTicks();
 
         if (PieceFits(g_nPieceX, g_nPieceY - 16, g_nPieceType, g_nPieceRot)) {
             g_nPieceY -= 16;
@@ -169,5 +170,5 @@ DWORD GameLength()
     if (g_bGameOver || g_bCleared)
         return g_dwGameLength;
     // A pause in progress has not yet been taken out of the start.
-    return (g_bPaused ? g_dwPauseStart : GetTickCount()) - g_dwGameStart;
+    return (g_bPaused ? g_dwPauseStart : ReadTicks()) - g_dwGameStart;
 }

@@ -2,6 +2,7 @@
 
 #include "game/keyboard.h"
 #include "game/pause.h"
+#include "game/replay.h"
 
 BOOL g_bHelpShown;
 
@@ -21,6 +22,7 @@ BOOL IsHelpKey(int nKey)
 BOOL HandleHelpKey(int nKey)
 {
     if (g_bHelpShown) {
+        BeginStep(STEP_PRESS, PRESS_HELP);
         g_bHelpShown = FALSE;
         // The key only closes the card: held on, it must not go on to move, turn or quit.
         g_nKeyIgnored = nKey;
@@ -32,6 +34,7 @@ BOOL HandleHelpKey(int nKey)
     }
     if (!IsHelpKey(nKey))
         return FALSE;
+    BeginStep(STEP_PRESS, PRESS_HELP);
     g_bHelpShown = TRUE;
     s_bHelpPaused = !g_bPaused;
     if (s_bHelpPaused)

@@ -23,4 +23,5 @@ extern int g_anKeys[KEY_COUNT];
 extern int g_nKeyIgnored;   // a key that closed the help card: not seen until it is let go
 
 BOOL PollKeyboard();
+void StartNewGame();   // R's way: the game left kept, a new one laid out (its recording not yet begun)
 void QuitGame();   // Esc's way out: the score kept, the display given back

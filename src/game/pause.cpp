@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "game/keyboard.h"
+#include "game/replay.h"
 #include "game/scores.h"
 #include "game/sound.h"
 #include "render/text.h"
@@ -15,14 +16,14 @@ void PauseGame()
 {
     g_bPaused = TRUE;
     g_bPauseShown = FALSE;
-    g_dwPauseStart = GetTickCount();
+    g_dwPauseStart = ReadTicks();
     PlayEffect(SOUND_PAUSE);
 }
 
 void ResumeGame()
 {
     // Every timer counts from its own tick, so moving the ticks on hides the pause from all of them.
-    DWORD dwPaused = GetTickCount() - g_dwPauseStart;
+    DWORD dwPaused = ReadTicks() - g_dwPauseStart;
     g_dwLastFall += dwPaused;
     g_dwRightTick += dwPaused;
     g_dwLeftTick += dwPaused;
@@ -38,6 +39,7 @@ void ResumeGame()
 BOOL HandlePauseKey(int nKey)
 {
     if (nKey == g_anKeys[KEY_PAUSE] || nKey == VK_PAUSE) {
+        BeginStep(STEP_PRESS, KEY_PAUSE);
         if (g_bPaused)
             ResumeGame();
         else
@@ -51,11 +53,11 @@ BOOL HandlePauseKey(int nKey)
         return TRUE;
     }
     if (nKey == g_anKeys[KEY_NEWGAME]) {
-        RecordScore();
-        RestoreSurfaces();
-        RestartGame();
-        StartScoreEntry();
+        // The press is a step of its own, so the paused frame before it stays in the replay.
+        BeginStep(STEP_PRESS, KEY_NEWGAME);
+        StartNewGame();
         ResumeGame();
+        StartRecording();
     }
     return FALSE;
 }

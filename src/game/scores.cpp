@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "game/game.h"
+#include "game/replay.h"
 #include "game/paths.h"
 
 SCOREENTRY g_aScores[10];
@@ -538,10 +539,14 @@ void RecordScore()
     int nAt = 0;
     while (nAt < g_nScoreCount && g_aScores[nAt].nScore >= g_nScore)
         nAt++;
+    // A full table lets its last score go for this one, and that game's replay with it.
+    SCOREENTRY leaving = g_aScores[9];
+    BOOL bLeaves = g_nScoreCount == 10 && nAt < 10;
     if (!InsertEntry(entry))
         return;
     g_nGameRank = nAt;
-    SaveScores();
+    if (SaveScores() && bLeaves)
+        ForgetReplay(leaving.nScore, leaving.szDate);
 }
 
 void StartScoreEntry()

@@ -1,6 +1,7 @@
 #include "game/sound.h"
 
 #include "game/game.h"
+#include "game/replay.h"
 
 BOOL  g_bSoundOn = TRUE;
 BOOL  g_bSoundNoticeShown;
@@ -82,7 +83,7 @@ void ToggleSound()
 {
     g_bSoundOn = !g_bSoundOn;
     g_bSoundNoticeShown = TRUE;
-    g_dwSoundNoticeTick = GetTickCount();
+    g_dwSoundNoticeTick = ReadTicks();
     // Turned off, the sound heard now stops too.
     if (!g_bSoundOn)
         PlaySoundA(NULL, NULL, 0);

@@ -6,6 +6,7 @@
 #include "game/help.h"
 #include "game/scores.h"
 #include "game/rows.h"
+#include "game/replay.h"
 #include "game/shapes.h"
 #include "render/help_card.h"
 #include "render/text.h"
@@ -20,6 +21,12 @@ void FrameStep()
     if (g_bCleared || g_bGameOver)
         RecordScore();
 
+    if (!g_bReplayShown) {
+        // A replay run ahead unseen: the game moves on as it would, nothing is drawn.
+        if (!g_bCleared && !g_bGameOver)
+            ClearFullRows();
+        return;
+    }
     if (g_bCleared) {
         ShowClear();
     } else if (g_bGameOver) {
@@ -40,6 +47,8 @@ void FrameStep()
 
 void DrawPausedFrame()
 {
+    if (!g_bReplayShown)
+        return;
     // The same picture as the last frame: nothing moves on, no rows are cleared.
     if (g_bCleared)
         ShowClear();

@@ -4,6 +4,7 @@
 
 #include "display/display.h"
 #include "game/game.h"
+#include "game/replay.h"
 #include "game/scores.h"
 #include "game/sound.h"
 
@@ -31,7 +32,7 @@ void DrawScore()
 
 void DrawFrameRate()
 {
-    DWORD dwNow = GetTickCount();
+    DWORD dwNow = ReadTicks();
     if (dwNow - g_dwFlipWindowStart > 1000) {
         g_nFlipsShown = g_nFlipCount;
         g_dwFlipWindowStart = dwNow;
@@ -166,7 +167,7 @@ void DrawSoundNotice()
     if (!g_bSoundNoticeShown)
         return;
     // About a second after M, the word goes.
-    if (GetTickCount() - g_dwSoundNoticeTick > 1000) {
+    if (ReadTicks() - g_dwSoundNoticeTick > 1000) {
         g_bSoundNoticeShown = FALSE;
         return;
     }

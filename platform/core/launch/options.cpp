@@ -19,6 +19,8 @@ constexpr char kUsage[] =
     "  --fullscreen   start full screen, even with PLOMEK_WINDOWED=1\n"
     "  --no-vsync     show frames without waiting for the display (as PLOMEK_NO_VSYNC=1 does)\n"
     "  --mute         play no sound this time, whatever M says (as PLOMEK_MUTE=1 does)\n"
+    "  --replay FILE  watch a replay (P pauses, Right and Left change the speed, Esc stops)\n"
+    "  --verify FILE  play a replay through with no window and say what it came to\n"
     "  -h, --help     show this text and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -29,7 +31,8 @@ constexpr char kUsage[] =
     "\n"
     "The game reads back.bmp, block.bmp, gameover.bmp and clear.bmp from the folder it starts in;\n"
     "the installed plomek starts among its own. It keeps its best scores in\n"
-    "$XDG_DATA_HOME/plomek/scores and its settings in $XDG_CONFIG_HOME/plomek/settings.ini\n"
+    "$XDG_DATA_HOME/plomek/scores, the replays of the last game and of each best score in\n"
+    "$XDG_DATA_HOME/plomek/replays/, and its settings in $XDG_CONFIG_HOME/plomek/settings.ini\n"
     "(~/.local/share and ~/.config by default). More in plomek(6).\n";
 
 void Append(std::string& line, std::string_view word)
@@ -72,6 +75,19 @@ Options ParseOptions(std::span<const char* const> argv)
             o.display.noVsync = true;
         } else if (a == "--mute") {
             o.sound.mute = true;
+        } else if (a == "--replay" || a == "--verify") {
+            // The game's own: it reads its command line as Windows hands it over, the file in quotes.
+            const bool named = i + 1 < argv.size() && argv[i + 1] && *argv[i + 1] &&
+                               std::string_view(argv[i + 1]).find('"') == std::string_view::npos;
+            if (!named) {
+                o.action = Options::Action::NoFile;
+                o.unknown = a;
+                return o;
+            }
+            Append(o.commandLine, a);
+            o.commandLine += " \"";
+            o.commandLine += argv[++i];
+            o.commandLine += '"';
         } else {
             // The first that ends the program decides; nothing after it is looked at.
             if (a == "--help" || a == "-h") {
@@ -101,6 +117,10 @@ std::optional<int> AnswerOptions(const Options& options, std::FILE* out, std::FI
         return std::fflush(out) == 0 ? 0 : 1;
     case Options::Action::Unknown:
         std::fprintf(err, "plomek: unknown option '%s'; 'plomek --help' lists the options\n",
+                     Printable(options.unknown).c_str());
+        return 2;
+    case Options::Action::NoFile:
+        std::fprintf(err, "plomek: %s needs the name of a replay file (one without '\"' in it)\n",
                      Printable(options.unknown).c_str());
         return 2;
     }

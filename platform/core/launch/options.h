@@ -23,11 +23,11 @@ struct SoundOptions {
 };
 
 struct Options {
-    enum class Action { Run, Help, Version, Unknown };
+    enum class Action { Run, Help, Version, Unknown, NoFile };
     Action         action = Action::Run;
     DisplayOptions display;
     SoundOptions   sound;
-    std::string    unknown;      // the option not understood, for Action::Unknown
+    std::string    unknown;      // the option not understood, for Action::Unknown and NoFile
     std::string    commandLine;  // what is left, for WinMain
 };
 
