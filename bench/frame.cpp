@@ -49,7 +49,7 @@ void Playing()
     g_nScore = 0;
     g_nPieceX = g_nStartX;
     g_nPieceY = g_nStartY;
-    g_dwLastFall = headless::Ticks();
+    g_dwLastFall = headless::Now();
 }
 
 void FrameCleanBoard(benchmark::State& state)

@@ -3,6 +3,7 @@
 
 #include "core/backend.h"
 #include "core/input/event_queue.h"
+#include "core/codecs/codepage.h"
 #include "core/graphics/pixels.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ struct State {
     plat::backend::EventQueue pending;  // events due and not yet polled
 
     std::string failOpen, failMode;
+    plat::backend::Launch launch;
     int screenWidth = 1024, screenHeight = 768;
 
     bool   capture = true;
@@ -77,6 +79,7 @@ void Perform(const Script::Action& a)
     case Script::Action::Deactivate: Push(Event::Deactivate); break;
     case Script::Action::Close:      Push(Event::Close); break;
     case Script::Action::Lose:       Push(Event::DisplayLost); break;
+    case Script::Action::Windowed:   S().pending.Push(Event{Event::Windowed, 0, a.down}); break;
     case Script::Action::Callback:
         if (a.callback) a.callback();
         break;
@@ -148,6 +151,7 @@ Script& Script::Activate() { return Add({Action::Activate, false, 0, 0, false, {
 Script& Script::Deactivate() { return Add({Action::Deactivate, false, 0, 0, false, {}}); }
 Script& Script::Close() { return Add({Action::Close, false, 0, 0, false, {}}); }
 Script& Script::LoseSurfaces() { return Add({Action::Lose, false, 0, 0, false, {}}); }
+Script& Script::ChooseWindowed(bool windowed) { return Add({Action::Windowed, false, 0, 0, windowed, {}}); }
 Script& Script::Call(std::function<void()> action) { return Add({Action::Callback, false, 0, 0, false, std::move(action)}); }
 
 Script& Script::StartInactive()
@@ -188,7 +192,7 @@ void Reset()
 
 void SetTicks(uint32_t ms) { S().clock = ms; }
 void AdvanceTicks(uint32_t ms) { S().clock += ms; }
-uint32_t Ticks() { return static_cast<uint32_t>(S().clock); }
+uint32_t Now() { return static_cast<uint32_t>(S().clock); }
 void SetFrameStep(uint32_t ms) { S().frameStep = ms; }
 void SetReadStep(uint32_t ms) { S().readStep = ms; }
 
@@ -223,11 +227,11 @@ uint32_t Frame::Pixel(int x, int y) const
     return plat::PaletteColour(palette[Index(x, y)]);
 }
 
-bool Frame::SavePng(const std::string& path) const
+std::vector<uint8_t> Frame::Png() const
 {
     std::vector<uint32_t> xrgb(pixels.size());
     plat::ExpandPixels(pixels, width, width, height, plat::ExpandPalette(palette), xrgb, width);
-    return WritePng(path, width, height, xrgb);
+    return EncodePng(width, height, xrgb);
 }
 
 void CaptureFrames(bool on, size_t keepLast)
@@ -274,6 +278,7 @@ int ModeSets() { return S().modeSets; }
 int ModeRestores() { return S().modeRestores; }
 bool WindowOpen() { return S().windowOpen; }
 int WindowOpens() { return S().windowOpens; }
+const plat::backend::Launch& WindowLaunch() { return S().launch; }
 std::string WindowTitle() { return S().title; }
 bool CursorShown() { return S().cursorShown; }
 int WindowIconWidth() { return S().iconWidth; }
@@ -286,9 +291,10 @@ namespace plat::backend {
 
 using headless::S;
 
-bool OpenWindow(std::string_view title, std::string& whyNot)
+bool OpenWindow(std::string_view title, const Launch& launch, std::string& whyNot)
 {
     auto& s = S();
+    s.launch = launch;
     if (!s.failOpen.empty()) {
         whyNot = s.failOpen;
         return false;
@@ -330,7 +336,7 @@ void RestoreMode()
     s.modeSet = false;
 }
 
-void ScreenSize(int& width, int& height)
+void ScreenSize(const Desktop&, int& width, int& height)
 {
     width = S().screenWidth;
     height = S().screenHeight;
@@ -428,6 +434,11 @@ bool PlayPcm(const Pcm& pcm, std::string& whyNot)
 }
 
 void StopPcm() { ++S().soundStops; }
+
+std::string TextToUtf8(std::string_view shiftJis)
+{
+    return plat::ShiftJisToUtf8(shiftJis);
+}
 
 void Shutdown() {}
 

@@ -26,7 +26,7 @@ void Reset();
 // The clock GetTickCount reads. It runs on a 64-bit timeline; GetTickCount sees the low 32 bits.
 void     SetTicks(uint32_t ms);
 void     AdvanceTicks(uint32_t ms);
-uint32_t Ticks();
+uint32_t Now();  // the clock as it stands: unlike the program's reads, looking does not move it
 void     SetFrameStep(uint32_t ms);  // added after every presented frame; 16 at start, 0 allowed
 void     SetReadStep(uint32_t ms);   // added after every read by the program, as a real clock runs on
                                      // while a program spins; 0 at start
@@ -44,6 +44,7 @@ public:
     Script& Deactivate();
     Script& Close();         // the user closes the window
     Script& LoseSurfaces();  // another program takes the display
+    Script& ChooseWindowed(bool windowed);  // the player's Alt+Enter, as a backend tells it
     Script& Call(std::function<void()> action);
 
     // Without this the application is active as soon as its window is shown.
@@ -53,11 +54,11 @@ public:
     Script& Limits(uint64_t ms, uint64_t frames);
 
     struct Action {
-        enum Kind { Key, Activate, Deactivate, Close, Lose, Callback } kind = Key;
+        enum Kind { Key, Activate, Deactivate, Close, Lose, Windowed, Callback } kind = Key;
         bool                  byFrame = false;
         uint64_t              at = 0;
         int                   vk = 0;
-        bool                  down = false;
+        bool                  down = false;  // Key: pressed; Windowed: in a window
         std::function<void()> callback;
     };
     std::vector<Action> actions;
@@ -91,7 +92,7 @@ struct Frame {
 
     uint8_t  Index(int x, int y) const;  // 0 outside the frame
     uint32_t Pixel(int x, int y) const;  // 0x00RRGGBB; 0 outside the frame
-    bool     SavePng(const std::string& path) const;
+    std::vector<uint8_t> Png() const;  // as a PNG file holds it
 };
 
 // The frames kept, oldest first. Once it holds as many as it may keep, a new frame takes over the
@@ -132,6 +133,7 @@ int      ModeSets();    // times it was set
 int      ModeRestores();
 bool     WindowOpen();
 int      WindowOpens();
+const plat::backend::Launch& WindowLaunch();  // what the window last opened was handed
 std::string WindowTitle();  // UTF-8, of the window last opened, as it was last set
 bool     CursorShown();
 // The window's icon as the layer set it: 0xAARRGGBB, top row first; empty when none was set.
@@ -156,8 +158,8 @@ void FailAudio(std::string whyNot);
 // FNV-1a of the sample bytes: names a sound in a record without keeping it.
 uint64_t SoundHash(std::span<const uint8_t> bytes);
 
-// A PNG of 0x00RRGGBB pixels, uncompressed inside; false when the file cannot be written.
-bool WritePng(const std::string& path, int width, int height, std::span<const uint32_t> xrgb);
+// A PNG file's bytes for 0x00RRGGBB pixels; empty when the sizes do not fit `xrgb`. Whoever keeps
+// the picture writes the file: the backend writes none.
 std::vector<uint8_t> EncodePng(int width, int height, std::span<const uint32_t> xrgb);
 
 }  // namespace headless

@@ -1,9 +1,8 @@
-// Captured frames as PNG files.
+// Captured frames as PNG pictures.
 #include "headless/headless.h"
 
 #include "png/png.h"
 
-#include <fstream>
 
 namespace headless {
 
@@ -20,15 +19,6 @@ std::vector<uint8_t> EncodePng(int width, int height, std::span<const uint32_t> 
         rgb.push_back(static_cast<uint8_t>(p));
     }
     return plat::png::Encode(width, height, 3, rgb);
-}
-
-bool WritePng(const std::string& path, int width, int height, std::span<const uint32_t> xrgb)
-{
-    const std::vector<uint8_t> png = EncodePng(width, height, xrgb);
-    if (png.empty()) return false;
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    return static_cast<bool>(f);
 }
 
 }  // namespace headless

@@ -1,9 +1,9 @@
 // The backend players run: one SDL2 window showing the 640 x 480 frame, scaled up by whole steps
 // where it fits and letterboxed, full screen on the desktop unless asked for a window.
 #include "core/backend.h"
+#include "core/codecs/codepage.h"
 #include "core/input/event_queue.h"
 #include "core/input/keys.h"
-#include "core/launch/options.h"
 #include "sdl/audio.h"
 #include "sdl/desktop.h"
 #include "sdl/gamepad.h"
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,7 +50,7 @@ struct Sdl {
 
 Sdl g_sdl;
 
-bool EnsureVideo(std::string& whyNot)
+bool EnsureVideo(const Desktop& desktop, std::string& whyNot)
 {
     if (g_sdl.video) return true;
     // Tried once: a display that is not there now is not there a moment later either.
@@ -63,17 +62,17 @@ bool EnsureVideo(std::string& whyNot)
     sdl::SkipComposeTable();
     // Left to itself SDL falls back on a driver that shows nothing, and a player would face a game
     // running where nobody can see it; only SDL_VIDEODRIVER gets one.
-    const bool chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
-    const std::string drivers = chosen ? std::string() : sdl::VisibleDrivers();
+    const bool chosen = desktop.videoDriver.has_value();
+    const std::string drivers = chosen ? std::string() : sdl::VisibleDrivers(desktop);
     if (!chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if ((!chosen && drivers.empty()) || SDL_Init(SDL_INIT_VIDEO) != 0) {
-        g_sdl.noVideo = chosen ? std::string("SDL cannot open a display: ") + SDL_GetError() : sdl::NoDisplayWords();
+        g_sdl.noVideo = chosen ? std::string("SDL cannot open a display: ") + SDL_GetError() : sdl::NoDisplayWords(desktop);
         whyNot = g_sdl.noVideo;
         return false;
     }
-    if (sdl::InvisibleDriver() && !sdl::EnvIs("SDL_VIDEODRIVER", SDL_GetCurrentVideoDriver())) {
+    if (sdl::InvisibleDriver() && !(chosen && sdl::VideoDriverIs(desktop.videoDriver->c_str()))) {
         SDL_Quit();
-        g_sdl.noVideo = sdl::NoDisplayWords();
+        g_sdl.noVideo = sdl::NoDisplayWords(desktop);
         whyNot = g_sdl.noVideo;
         return false;
     }
@@ -160,7 +159,7 @@ void Translate(const SDL_Event& e)
         if (pad::KeyboardKey(sc, vk, down, (e.key.keysym.mod & KMOD_ALT) != 0, e.key.repeat != 0) ==
             keys::AltEnter::Toggle) {
             SetFullscreen(!g_sdl.fullscreen);
-            RememberWindowed(!g_sdl.fullscreen);
+            g_sdl.pending.Push(Event{Event::Windowed, 0, !g_sdl.fullscreen});
         }
         break;
     }
@@ -182,13 +181,12 @@ void ApplyIcon()
 
 }  // namespace
 
-bool OpenWindow(std::string_view title, std::string& whyNot)
+bool OpenWindow(std::string_view title, const Launch& launch, std::string& whyNot)
 {
     if (g_sdl.window) return true;
-    if (!EnsureVideo(whyNot)) return false;
+    if (!EnsureVideo(launch.desktop, whyNot)) return false;
 
-    // An option on the command line wins over the variable.
-    g_sdl.fullscreen = !LaunchDisplayOptions().windowed.value_or(EnvSwitch("PLOMEK_WINDOWED"));
+    g_sdl.fullscreen = !launch.windowed;
     g_sdl.managed = plat::sdl::HasWindowManager();
     const SDL_Point size = WindowSize();
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = size.x, h = size.y;
@@ -210,7 +208,7 @@ bool OpenWindow(std::string_view title, std::string& whyNot)
         whyNot = std::string("SDL cannot open a window: ") + SDL_GetError();
         return false;
     }
-    if (!plat::sdl::OpenView(g_sdl.window, whyNot)) {
+    if (!plat::sdl::OpenView(g_sdl.window, launch, whyNot)) {
         g_sdl.DestroyWindow();
         return false;
     }
@@ -264,12 +262,12 @@ void RestoreMode()
     // The window keeps its size; the desktop's mode was never changed.
 }
 
-void ScreenSize(int& width, int& height)
+void ScreenSize(const Desktop& desktop, int& width, int& height)
 {
     width = kWidth;
     height = kHeight;
     std::string whyNot;
-    if (!EnsureVideo(whyNot)) return;
+    if (!EnsureVideo(desktop, whyNot)) return;
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
         width = mode.w;
@@ -341,6 +339,11 @@ void ShowMessage(std::string_view text, std::string_view caption)
     if (!g_sdl.video || sdl::InvisibleDriver()) return;
     const std::string t(text), c(caption);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), g_sdl.window);
+}
+
+std::string TextToUtf8(std::string_view shiftJis)
+{
+    return plat::ShiftJisToUtf8(shiftJis);
 }
 
 // Everything SDL holds is given back here, while the display is still there, and never from the

@@ -2,7 +2,7 @@
 // display, asked of Xlib where SDL does not say.
 #include "sdl/desktop.h"
 
-#include "core/launch/options.h"
+#include "core/codecs/printable.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -36,24 +37,18 @@ bool InvisibleDriver()
 
 namespace {
 
-bool Set(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
-bool IsFolder(const char* path)
+bool IsFolder(const std::string& path)
 {
     struct stat st {};
-    return path && path[0] == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
 
-std::string VisibleDrivers()
+std::string VisibleDrivers(const backend::Desktop& desktop)
 {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool waylandReachable = (wayland && wayland[0] == '/') || IsFolder(std::getenv("XDG_RUNTIME_DIR"));
+    const std::string& wayland = desktop.waylandDisplay;
+    const bool waylandReachable = (!wayland.empty() && wayland[0] == '/') || IsFolder(desktop.runtimeDir);
     std::string list;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* name = SDL_GetVideoDriver(i);
@@ -67,25 +62,21 @@ std::string VisibleDrivers()
     return list;
 }
 
-std::string NoDisplayWords()
+std::string NoDisplayWords(const backend::Desktop& desktop)
 {
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
+    if (desktop.x11Display.empty() && desktop.waylandDisplay.empty())
         return "there is no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     std::string words = "the display cannot be reached (";
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        if (!Set(name)) continue;
+    const std::pair<const char*, const std::string&> named[] = {{"DISPLAY", desktop.x11Display},
+                                                                {"WAYLAND_DISPLAY", desktop.waylandDisplay}};
+    for (const auto& [name, value] : named) {
+        if (value.empty()) continue;
         if (words.back() != '(') words += ", ";
         words += name;
         words += '=';
-        words += Printable(std::getenv(name));
+        words += Printable(value);
     }
     return words + ")";
-}
-
-bool EnvIs(const char* name, const char* value)
-{
-    const char* v = std::getenv(name);
-    return v && std::strcmp(v, value) == 0;
 }
 
 bool HasWindowManager()

@@ -1,5 +1,7 @@
-// What the desktop the window lands on is like, where SDL does not say, and what the player set.
+// What the desktop the window lands on is like, where SDL does not say.
 #pragma once
+
+#include "core/backend.h"
 
 #include <string>
 
@@ -15,12 +17,9 @@ bool InvisibleDriver();
 // SDL's video drivers that show something and can find their display, as SDL_VIDEODRIVER lists
 // them: never the off-screen ones, and no Wayland without the folder its library looks in (it
 // would say so on standard error).
-std::string VisibleDrivers();
+std::string VisibleDrivers(const backend::Desktop& desktop);
 // Why no display could be opened, in a player's words.
-std::string NoDisplayWords();
-
-// The environment variable `name` is set to `value`, exactly.
-bool EnvIs(const char* name, const char* value);
+std::string NoDisplayWords(const backend::Desktop& desktop);
 
 // Whether a window manager runs that would carry out a full-screen request. Without one (a bare
 // X server, a kiosk), SDL waits in vain for the answer to each such request, and a borderless

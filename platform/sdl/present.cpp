@@ -4,8 +4,6 @@
 #include "sdl/desktop.h"
 #include "sdl/view.h"
 
-#include "core/launch/options.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,10 +14,10 @@
 namespace plat::sdl {
 namespace {
 
-Path ChosenPath()
+Path ChosenPath(backend::Launch::Renderer asked)
 {
-    if (const auto asked = EnvChoice("PLOMEK_RENDERER", {"surface", "gpu"}))
-        return *asked == 0 ? Path::Surface : Path::Gpu;
+    if (asked == backend::Launch::Renderer::Surface) return Path::Surface;
+    if (asked == backend::Launch::Renderer::Gpu) return Path::Gpu;
     // Where SDL has a window framebuffer of its own (X11 shared memory, the off-screen drivers),
     // it beats the renderer: the GL drivers of virtual machines and remote desktops are software
     // rasterisers, and even a real GPU gains nothing on a 640 x 480 picture that rarely changes.
@@ -62,9 +60,9 @@ void KeepFrame(std::span<const uint8_t> pixels, int pitch, int width, int height
     v.haveFrame = true;
 }
 
-// For measurements: PLOMEK_T0_NS, the wall-clock time (ns since 1970) at which the program was
-// started, makes the first frame on screen say how long it took to get there, and the end say how
-// many frames went out.
+// For measurements: the wall-clock time (ns since 1970) at which the program was started, when
+// the launch knows it, makes the first frame on screen say how long it took to get there, and the
+// end say how many frames went out.
 int64_t WallNow()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -95,13 +93,13 @@ View& TheView()
     return view;
 }
 
-bool OpenView(SDL_Window* window, std::string& whyNot)
+bool OpenView(SDL_Window* window, const backend::Launch& launch, std::string& whyNot)
 {
     View& v = TheView();
     v.window = window;
-    v.path = ChosenPath();
-    v.pace = !(LaunchDisplayOptions().noVsync || EnvSwitch("PLOMEK_NO_VSYNC"));
-    v.t0 = EnvNanoseconds("PLOMEK_T0_NS", WallNow());
+    v.path = ChosenPath(launch.renderer);
+    v.pace = launch.vsync;
+    v.t0 = launch.startNs;
     ReadRefresh();
     if (v.path == Path::Surface) {
         // SDL's own shared-memory framebuffer, not a texture drawn by GL behind our back.

@@ -11,7 +11,7 @@
 namespace plat::sdl {
 
 // Takes the path PLOMEK_RENDERER=surface|gpu asks for, or the one that suits the video driver.
-bool OpenView(SDL_Window* window, std::string& whyNot);
+bool OpenView(SDL_Window* window, const backend::Launch& launch, std::string& whyNot);
 void CloseView();
 bool ViewOpen();
 bool SetViewMode(int width, int height, std::string& whyNot);

@@ -135,7 +135,7 @@ void TakePalette(std::span<const PALETTEENTRY, 256> palette)
 
 }  // namespace
 
-bool OpenWindow(std::string_view title, std::string& whyNot)
+bool OpenWindow(std::string_view title, const Launch&, std::string& whyNot)
 {
     if (g_screen.open) return true;
     if (!plomek_page_open(title.data(), Length(title))) {
@@ -188,7 +188,7 @@ void RestoreMode()
     // The page keeps its canvas; nothing of the machine's display was changed.
 }
 
-void ScreenSize(int& width, int& height)
+void ScreenSize(const Desktop&, int& width, int& height)
 {
     width = kWidth;
     height = kHeight;

@@ -1,6 +1,6 @@
 // Shift-JIS (code page 932) to UTF-8 by the browser's own decoder. The C library's converter would
 // bring the tables of every CJK code page into the download, several times the size of the game.
-#include "core/codecs/codepage.h"
+#include "core/backend.h"
 
 #include <emscripten.h>
 #include <emscripten/em_js.h>
@@ -16,9 +16,9 @@ EM_JS(int, plomek_page_utf8, (const char* ansi, int length, char* out, int size)
 });
 // clang-format on
 
-namespace plat {
+namespace plat::backend {
 
-std::string AnsiToUtf8(std::string_view ansi)
+std::string TextToUtf8(std::string_view ansi)
 {
     // One byte of Shift-JIS never gives more than three of UTF-8.
     const int length = static_cast<int>(std::min<size_t>(ansi.size(), 1u << 20));
@@ -28,4 +28,4 @@ std::string AnsiToUtf8(std::string_view ansi)
     return out;
 }
 
-}  // namespace plat
+}  // namespace plat::backend

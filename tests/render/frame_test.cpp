@@ -32,7 +32,7 @@ void StartWithASquare()
     StartOnTestPictures();
     InitGame();
     headless::SetFrameStep(0);
-    StartPlayingAt(headless::Ticks());
+    StartPlayingAt(headless::Now());
     g_nNextType = 5;
     g_bBoardDirty = TRUE;
 }

@@ -44,7 +44,7 @@ std::string AsciiOnly(std::string_view ansi)
 
 }  // namespace
 
-std::string AnsiToUtf8(std::string_view ansi)
+std::string ShiftJisToUtf8(std::string_view ansi)
 {
     static Converter conv;
     if (!conv.ok()) return AsciiOnly(ansi);

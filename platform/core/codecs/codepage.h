@@ -6,8 +6,9 @@
 
 namespace plat {
 
-// Bytes that are not valid Shift-JIS come out as U+FFFD; nothing is dropped silently.
-std::string AnsiToUtf8(std::string_view ansi);
+// The C library's decoder, which the backends without one of their own hand over to. Bytes that
+// are not valid Shift-JIS come out as U+FFFD; nothing is dropped silently.
+std::string ShiftJisToUtf8(std::string_view shiftJis);
 
 // UTF-16 as WCHAR holds it, one code unit per wchar_t; and back to UTF-8 for the backends, where a
 // lone surrogate becomes U+FFFD.

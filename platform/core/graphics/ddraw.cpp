@@ -8,6 +8,7 @@
 #include "core/graphics/damage.h"
 #include "core/graphics/ddraw_objects.h"
 #include "core/graphics/ddraw_state.h"
+#include "core/launch/options.h"
 #include "core/testing/testing.h"
 #include "core/win32/user.h"
 
@@ -119,7 +120,7 @@ void DirectDraw::DisplaySize(int& width, int& height) const
     height = kModeHeight;
     if (modeSet_) return;
     int w = 0, h = 0;
-    backend::ScreenSize(w, h);
+    backend::ScreenSize(LaunchDesktop(), w, h);
     if (w > 0 && h > 0 && static_cast<DWORD>(w) <= kMaxSide && static_cast<DWORD>(h) <= kMaxSide) {
         width = w;
         height = h;

@@ -1,6 +1,7 @@
 #include "core/launch/options.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
 
@@ -42,16 +43,6 @@ void Append(std::string& line, std::string_view word)
 }
 
 }  // namespace
-
-std::string Printable(std::string_view s)
-{
-    std::string out;
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        out += (c < 0x20 || c == 0x7F) ? '?' : ch;
-    }
-    return out;
-}
 
 Options ParseOptions(std::span<const char* const> argv)
 {
@@ -137,6 +128,42 @@ SoundOptions& LaunchSoundOptions()
 {
     static SoundOptions options;
     return options;
+}
+
+backend::Launch LaunchForWindow()
+{
+    const DisplayOptions& display = LaunchDisplayOptions();
+    backend::Launch launch;
+    // The variable is read, and told when not understood, even where the command line wins.
+    const bool windowedByVariable = EnvSwitch("PLOMEK_WINDOWED");
+    launch.windowed = display.windowed.value_or(windowedByVariable);
+    if (const auto asked = EnvChoice("PLOMEK_RENDERER", {"surface", "gpu"}))
+        launch.renderer = *asked == 0 ? backend::Launch::Renderer::Surface : backend::Launch::Renderer::Gpu;
+    launch.vsync = !(display.noVsync || EnvSwitch("PLOMEK_NO_VSYNC"));
+    // For measurements: the wall-clock time at which the program was started.
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    launch.startNs = EnvNanoseconds("PLOMEK_T0_NS", now);
+    launch.desktop = LaunchDesktop();
+    return launch;
+}
+
+const backend::Desktop& LaunchDesktop()
+{
+    static const backend::Desktop desktop = [] {
+        auto value = [](const char* name) {
+            const char* v = std::getenv(name);
+            return std::string(v ? v : "");
+        };
+        backend::Desktop d;
+        if (const char* driver = std::getenv("SDL_VIDEODRIVER")) d.videoDriver = driver;
+        d.x11Display = value("DISPLAY");
+        d.waylandDisplay = value("WAYLAND_DISPLAY");
+        d.runtimeDir = value("XDG_RUNTIME_DIR");
+        return d;
+    }();
+    return desktop;
 }
 
 namespace {

@@ -2,6 +2,9 @@
 // environment variables that stand in for them.
 #pragma once
 
+#include "core/backend.h"
+#include "core/codecs/printable.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -37,20 +40,23 @@ Options ParseOptions(std::span<const char* const> argv);
 // Acts on Help, Version and Unknown: returns the exit code, or nothing when the game should run.
 std::optional<int> AnswerOptions(const Options& options, std::FILE* out, std::FILE* err);
 
-// Set once by main, read by the backend when it opens its window.
+// Set once by main, read when the window opens.
 DisplayOptions& LaunchDisplayOptions();
 
-// The window or full screen chosen last time ([display] window= in the settings), for a start
-// whose command line and PLOMEK_WINDOWED say nothing; and the choice a player makes, kept for next
-// time.
+// What the backend is handed at OpenWindow: the launch's choices, else the variables', read now
+// (each one not understood is told then, once a window is opened).
+backend::Launch LaunchForWindow();
+// The desktop the program was started on, as its environment names it; read at the first call.
+const backend::Desktop& LaunchDesktop();
+
+// The window or full screen chosen last time ([display] window= in the game's settings file), for
+// a start whose command line and PLOMEK_WINDOWED say nothing; and the choice a player makes (the
+// backend's Windowed event), kept for next time (window_choice.cpp).
 void ApplySavedWindowChoice(DisplayOptions& display);
 void RememberWindowed(bool windowed);
 // Set once by main, read by the core at the first sound.
 SoundOptions& LaunchSoundOptions();
 
-// `s` with its control characters as '?': what the player typed goes back to the terminal, its
-// escape sequences do not.
-std::string Printable(std::string_view s);
 
 // The layer's variables as the player set them. A value that is not understood is named in one
 // line on `err` and taken as unset: a typing slip is told, never silently taken for something else.

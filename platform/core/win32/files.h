@@ -21,9 +21,8 @@ std::string UserFolder(int csidl);
 // `path` and the folders above it that are missing, made private (0700); true once it is a folder.
 bool MakeFolders(const std::string& path);
 
-// The layer's own settings, in the game's settings file (plomek/settings.ini in the config folder).
-std::string SettingsFile();  // empty when there is no config folder
-bool        ReadSetting(const char* section, const char* key, std::string& value);
-void        WriteSetting(const char* section, const char* key, const char* value);
+// The value of `key` in `section` of the profile file `file`, read as GetPrivateProfileStringA
+// reads it; false when the file, the section or the key is not there.
+bool ReadProfileValue(const std::string& file, const char* section, const char* key, std::string& value);
 
 }  // namespace plat

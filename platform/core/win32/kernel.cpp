@@ -66,6 +66,11 @@ int OpenRegularFile(const char* path)
     return fd;
 }
 
+std::string AnsiToUtf8(std::string_view ansi)
+{
+    return backend::TextToUtf8(ansi);
+}
+
 }  // namespace plat
 
 using namespace plat;

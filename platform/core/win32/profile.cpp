@@ -6,7 +6,6 @@
 
 #include "core/backend.h"
 #include "core/win32/files.h"
-#include "core/launch/options.h"
 #include "core/testing/testing.h"
 
 #include <fcntl.h>
@@ -264,15 +263,8 @@ bool ValidName(std::string_view name)
 
 }  // namespace
 
-std::string SettingsFile()
+bool ReadProfileValue(const std::string& file, const char* section, const char* key, std::string& value)
 {
-    const std::string folder = UserFolder(CSIDL_APPDATA);
-    return folder.empty() ? std::string{} : folder + "/plomek/settings.ini";
-}
-
-bool ReadSetting(const char* section, const char* key, std::string& value)
-{
-    const std::string file = SettingsFile();
     if (file.empty()) return false;
     const auto text = ReadWhole(file);
     if (!text) return false;
@@ -285,29 +277,6 @@ bool ReadSetting(const char* section, const char* key, std::string& value)
             return true;
         }
     return false;
-}
-
-void WriteSetting(const char* section, const char* key, const char* value)
-{
-    const std::string file = SettingsFile();
-    if (file.empty()) return;
-    if (!MakeFolders(file.substr(0, file.rfind('/')))) return;
-    WritePrivateProfileStringA(section, key, value, file.c_str());
-}
-
-void ApplySavedWindowChoice(DisplayOptions& display)
-{
-    // The variable wins when it says 1 or 0; anything else it says is told, and counts as unset.
-    const char* env = std::getenv("PLOMEK_WINDOWED");
-    if (display.windowed || (env && (std::string_view(env) == "0" || std::string_view(env) == "1"))) return;
-    std::string value;
-    // Anything but 0 or 1 is the game's to report; here it counts as nothing said.
-    if (ReadSetting("display", "window", value) && (value == "0" || value == "1")) display.windowed = value == "1";
-}
-
-void RememberWindowed(bool windowed)
-{
-    WriteSetting("display", "window", windowed ? "1" : "0");
 }
 
 }  // namespace plat

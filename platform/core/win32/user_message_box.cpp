@@ -3,6 +3,7 @@
 
 #include "core/backend.h"
 #include "core/codecs/codepage.h"
+#include "core/win32/kernel.h"
 #include "core/testing/testing.h"
 #include "core/win32/user.h"
 #include "core/win32/user_state.h"

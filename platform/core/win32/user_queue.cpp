@@ -2,6 +2,7 @@
 #include "core/win32/user_state.h"
 
 #include "core/graphics/ddraw_state.h"
+#include "core/launch/options.h"
 
 namespace plat::user {
 namespace {
@@ -46,6 +47,7 @@ void HandleEvent(const backend::Event& e, bool sendActivation)
     case backend::Event::KeyDown: KeyEvent(e.vk, true); break;
     case backend::Event::KeyUp:   KeyEvent(e.vk, false); break;
     case backend::Event::DisplayLost: ddraw::LoseSurfaces(); break;
+    case backend::Event::Windowed: RememberWindowed(e.windowed); break;
     }
 }
 

@@ -2,6 +2,8 @@
 #include "core/win32/user_state.h"
 
 #include "core/codecs/codepage.h"
+#include "core/launch/options.h"
+#include "core/win32/kernel.h"
 #include "core/graphics/ddraw_state.h"
 #include "core/testing/testing.h"
 #include "core/win32/user.h"
@@ -152,8 +154,8 @@ int WINAPI GetSystemMetrics(int nIndex)
 {
     int width = 0, height = 0;
     switch (nIndex) {
-    case SM_CXSCREEN: backend::ScreenSize(width, height); return width;
-    case SM_CYSCREEN: backend::ScreenSize(width, height); return height;
+    case SM_CXSCREEN: backend::ScreenSize(LaunchDesktop(), width, height); return width;
+    case SM_CYSCREEN: backend::ScreenSize(LaunchDesktop(), width, height); return height;
     default: return 0;
     }
 }
@@ -222,7 +224,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 
     if (!Find(g_main)) {
         std::string whyNot;
-        if (!backend::OpenWindow(w->title, whyNot)) {
+        if (!backend::OpenWindow(w->title, LaunchForWindow(), whyNot)) {
             TellWhyNot("the window cannot be opened: " + whyNot);
             return FALSE;
         }

@@ -218,18 +218,14 @@ TEST_F(Headless, ExpansionFollowsBothPitchesAndStopsWhereTheSourceEnds)
     EXPECT_EQ(dst, want);
 }
 
-TEST_F(Headless, SavedFramesArePngFiles)
+TEST_F(Headless, FramesArePngPictures)
 {
     headless::CaptureFrames(true);
     auto palette = Grey();
     palette[1] = {255, 0, 0, 0};
     std::vector<uint8_t> pixels(640 * 480, 1);
     plat::backend::Present(pixels, 640, 640, 480, palette, {0, 480});
-    const std::string path = ::testing::TempDir() + "headless_" + std::to_string(::getpid()) + ".png";
-    ASSERT_TRUE(headless::Frames().back().SavePng(path));
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-    std::remove(path.c_str());
+    const std::vector<uint8_t> file = headless::Frames().back().Png();
 
     // Signature, IHDR with 640 x 480 truecolour, then one IDAT.
     const uint8_t head[] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',

@@ -237,4 +237,42 @@ TEST(Environment, ATimeThatDoesNotParseOrLiesAheadIsToldAndUnset)
               [](const char* name, std::FILE* err) { return plat::EnvNanoseconds(name, kNow, err); });
 }
 
+// What the backend is handed when the window opens: the command line first, then the variables.
+TEST(Launch, TheBackendIsHandedTheLaunchsChoices)
+{
+    using Renderer = plat::backend::Launch::Renderer;
+    const struct {
+        std::optional<bool> windowedOption;
+        bool noVsyncOption;
+        std::vector<std::pair<const char*, const char*>> env;
+        bool windowed, vsync;
+        Renderer renderer;
+        std::optional<int64_t> startNs;
+    } cases[] = {
+        {std::nullopt, false, {}, false, true, Renderer::Any, std::nullopt},
+        {true, false, {}, true, true, Renderer::Any, std::nullopt},
+        {std::nullopt, false, {{"PLOMEK_WINDOWED", "1"}}, true, true, Renderer::Any, std::nullopt},
+        {false, false, {{"PLOMEK_WINDOWED", "1"}}, false, true, Renderer::Any, std::nullopt},
+        {std::nullopt, true, {}, false, false, Renderer::Any, std::nullopt},
+        {std::nullopt, false, {{"PLOMEK_NO_VSYNC", "1"}}, false, false, Renderer::Any, std::nullopt},
+        {std::nullopt, false, {{"PLOMEK_RENDERER", "surface"}}, false, true, Renderer::Surface, std::nullopt},
+        {std::nullopt, false, {{"PLOMEK_RENDERER", "gpu"}}, false, true, Renderer::Gpu, std::nullopt},
+        {std::nullopt, false, {{"PLOMEK_T0_NS", "5"}}, false, true, Renderer::Any, 5},
+    };
+    const char* names[] = {"PLOMEK_WINDOWED", "PLOMEK_NO_VSYNC", "PLOMEK_RENDERER", "PLOMEK_T0_NS"};
+    for (const auto& c : cases) {
+        for (const char* name : names) ::unsetenv(name);
+        for (const auto& [name, value] : c.env) ::setenv(name, value, 1);
+        plat::LaunchDisplayOptions() = plat::DisplayOptions{c.windowedOption, c.noVsyncOption};
+        const plat::backend::Launch launch = plat::LaunchForWindow();
+        const std::string what = c.env.empty() ? std::string("no variable") : c.env[0].first;
+        EXPECT_EQ(launch.windowed, c.windowed) << what;
+        EXPECT_EQ(launch.vsync, c.vsync) << what;
+        EXPECT_EQ(launch.renderer, c.renderer) << what;
+        EXPECT_EQ(launch.startNs, c.startNs) << what;
+    }
+    for (const char* name : names) ::unsetenv(name);
+    plat::LaunchDisplayOptions() = {};
+}
+
 }  // namespace

@@ -267,6 +267,22 @@ TEST(Profile, TheWindowChoiceIsKeptAndTheCommandLineWins)
     if (config) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
 }
 
+TEST(Profile, ThePlayersSwitchComesBackFromTheBackendAndIsKeptByTheCore)
+{
+    Scratch s;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = config ? config : "";
+    setenv("XDG_CONFIG_HOME", s.Path("config").c_str(), 1);
+    for (const bool windowed : {true, false}) {
+        headless::SetScript(headless::Script().ChooseWindowed(windowed));
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        EXPECT_EQ(s.Read("config/plomek/settings.ini"), windowed ? "[display]\nwindow=1\n" : "[display]\nwindow=0\n");
+    }
+    if (config) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+}
+
 namespace {
 
 // What may lie at a name the layer writes: left by someone else, never followed, never waited on.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/codecs/codepage.h"
+#include "core/win32/kernel.h"
 #include "core/win32/resources.h"
 #include "core/testing/testing.h"
 #include "headless/headless.h"
