@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +37,16 @@ constexpr size_t   kMaxFrames = backend::Pcm::kMaxFrames;
 constexpr int      kFadeMs = 6;             // a sound taken over fades this long instead of clicking
 constexpr uint32_t kStaleMs = 250;          // a sound still waiting for the device after this is dropped
 constexpr auto     kQuietAfter = std::chrono::seconds(1);  // silence for this long closes the device
+constexpr auto     kCloseWait = std::chrono::milliseconds(150);  // a device that answers closes in a few
+
+// Signals are the main thread's: it ends the game on them, and a signal taken by a thread of the
+// sound's (or by the threads the sound libraries start from one) would leave it asleep.
+void BlockSignals()
+{
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
 
 // kQuiet: opened once, closed again in silence; the next sound opens it anew.
 enum State { kIdle, kOpening, kOpen, kFailed, kQuiet };
@@ -77,31 +88,55 @@ struct Audio {
     bool     ending = false;       // under `lock`
     std::atomic<uint32_t> heard{0};  // SDL_GetTicks when the callback last had anything to play
     SDL_AudioDeviceID device = 0;  // with SDL's sound started, for as long as it is open; the keeper's
+    bool             left = false;  // a device that did not answer, left to the process's end
 
-    // The keeper ended and the device closed: no callback reads a slot after this.
-    void Close()
+    // The keeper ended and the device closed: no callback reads a slot after this. Both wait on
+    // the sound server, which may not answer (stopped, or slow): past kCloseWait the device is
+    // left as it is, so quitting never waits on it. False then.
+    bool Close()
     {
+        if (left) return false;
         {
             std::lock_guard<std::mutex> hold(lock);
             ending = true;
         }
         wake.notify_all();
-        if (keeper.joinable()) keeper.join();
-        if (device != 0) {
-            SDL_CloseAudioDevice(device);
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::promise<void> done;
+        std::future<void> closed = done.get_future();
+        std::thread closer([this, kept = std::move(keeper), done = std::move(done)]() mutable {
+            BlockSignals();
+            if (kept.joinable()) kept.join();
+            if (device != 0) {
+                SDL_CloseAudioDevice(device);
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+            device = 0;
+            done.set_value();
+        });
+        if (closed.wait_for(kCloseWait) != std::future_status::ready) {
+            closer.detach();
+            left = true;
+            return false;
         }
-        device = 0;
+        closer.join();
         std::lock_guard<std::mutex> hold(lock);
         ending = false;
         reopen = false;
         if (state.load() == kOpen || state.load() == kQuiet) state.store(kIdle);
+        return true;
     }
-    // A program that ends without the backend's Shutdown (a benchmark, a test) ends its sound here.
-    ~Audio() { Close(); }
 };
 
-Audio g_audio;
+// Never destroyed: a device left open may still call Mix, or finish opening, while the program's
+// globals go. A program that ends without the backend's Shutdown (a benchmark, a test) ends its
+// sound here.
+union Forever {
+    Audio audio;
+    Forever() : audio() {}
+    ~Forever() { audio.Close(); }
+};
+Forever g_forever;
+Audio& g_audio = g_forever.audio;
 
 int Sample(const Slot& s, uint64_t pos)
 {
@@ -224,11 +259,7 @@ bool Quiet(const Audio& a)
 
 void Keep()
 {
-    // Signals are the main thread's: it ends the game on them, and a signal taken here (or by the
-    // threads the sound libraries start from here) would leave it asleep.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    BlockSignals();
     Audio& a = g_audio;
     while (TryDevice()) {
         std::unique_lock<std::mutex> hold(a.lock);
@@ -256,9 +287,9 @@ void Keep()
 
 }  // namespace
 
-void CloseAudio()
+bool CloseAudio()
 {
-    g_audio.Close();
+    return g_audio.Close();
 }
 
 }  // namespace plat::sdl

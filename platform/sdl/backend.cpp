@@ -286,12 +286,13 @@ namespace {
 // Asking SDL for events reads the display and polls every input device, some six system calls
 // on X11 even when nothing came. It is asked when the display has something (one poll() to find
 // out), when SDL holds events of its own, while a pad is in use (its input comes only that way),
-// and four times a second besides: for pads plugged in, and what else SDL sees to by itself.
+// right after a signal to quit, and four times a second besides: for pads plugged in, and what
+// else SDL sees to by itself.
 bool PumpDue()
 {
     if (!g_sdl.window || !g_sdl.x11) return true;
     const Uint64 now = SDL_GetTicks64();
-    if (now - g_sdl.lastPump >= 250 || pad::AnyOpen() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+    if (now - g_sdl.lastPump >= 250 || sdl::TakeQuitSignal() || pad::AnyOpen() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
         sdl::DisplayHasInput(g_sdl.window)) {
         g_sdl.lastPump = now;
         return true;
@@ -353,11 +354,13 @@ void FilesChanged() {}
 
 void Shutdown()
 {
-    sdl::CloseAudio();
+    const bool soundClosed = sdl::CloseAudio();
     g_sdl.DestroyWindow();
     if (!g_sdl.video) return;
     sdl::StopWatchingSignals();
-    SDL_Quit();
+    // A device left open is left to the process's end, and SDL's sound with it.
+    if (soundClosed) SDL_Quit();
+    else SDL_QuitSubSystem(SDL_WasInit(0) & ~static_cast<Uint32>(SDL_INIT_AUDIO));
     g_sdl.video = false;
 }
 

@@ -15,6 +15,27 @@ namespace {
 
 volatile std::sig_atomic_t g_hangup = 0;
 volatile std::sig_atomic_t g_sdlTakesTerm = 0;
+volatile std::sig_atomic_t g_quitSignal = 0;
+
+// SDL's own handlers for SIGINT and SIGTERM, which each signal is handed on to once noted.
+struct Chained {
+    int sig;
+    struct sigaction sdl;
+    bool ours;
+};
+Chained g_chained[] = {{SIGINT, {}, false}, {SIGTERM, {}, false}};
+
+extern "C" void OnQuitSignal(int sig, siginfo_t* info, void* context)
+{
+    // SDL turns the signal into its quit event only when its events are next asked for, which the
+    // backend does a few times a second while the display is quiet: noted here, they are asked for now.
+    g_quitSignal = 1;
+    for (const Chained& c : g_chained) {
+        if (c.sig != sig) continue;
+        if (c.sdl.sa_flags & SA_SIGINFO) c.sdl.sa_sigaction(sig, info, context);
+        else if (c.sdl.sa_handler != SIG_DFL && c.sdl.sa_handler != SIG_IGN) c.sdl.sa_handler(sig);
+    }
+}
 
 bool HasHandler(int sig)
 {
@@ -59,7 +80,22 @@ void WatchSignals()
 void WatchDisplay()
 {
     g_sdlTakesTerm = HasHandler(SIGTERM) ? 1 : 0;
+    for (Chained& c : g_chained) {
+        if (c.ours || !HasHandler(c.sig) || sigaction(c.sig, nullptr, &c.sdl) != 0) continue;
+        struct sigaction ours {};
+        ours.sa_sigaction = OnQuitSignal;
+        ours.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&ours.sa_mask);
+        c.ours = sigaction(c.sig, &ours, nullptr) == 0;
+    }
     if (VideoDriverIs("x11")) XSetIOErrorHandler(OnDisplayLost);
+}
+
+bool TakeQuitSignal()
+{
+    if (!g_quitSignal) return false;
+    g_quitSignal = 0;
+    return true;
 }
 
 bool TakeHangup()
@@ -72,6 +108,14 @@ bool TakeHangup()
 void StopWatchingSignals()
 {
     g_sdlTakesTerm = 0;
+    // SDL's handlers back in place, for SDL_Quit to find and take away.
+    for (Chained& c : g_chained) {
+        struct sigaction now {};
+        if (c.ours && sigaction(c.sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) &&
+            now.sa_sigaction == OnQuitSignal)
+            sigaction(c.sig, &c.sdl, nullptr);
+        c.ours = false;
+    }
 }
 
 }  // namespace plat::sdl

@@ -13,6 +13,9 @@ void WatchDisplay();
 // True once for each hang-up that SDL could not be handed as a quit of its own.
 bool TakeHangup();
 
+// True once after SIGINT or SIGTERM came: SDL's events are to be asked for at once.
+bool TakeQuitSignal();
+
 // Before SDL_Quit: SDL gives its signal handlers back, so a hang-up no longer goes through it.
 void StopWatchingSignals();
 
