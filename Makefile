@@ -30,9 +30,10 @@ game: setup $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target plomek -- --no-print-directory | { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning' || true; }
 	@test -x $(BUILD)/plomek
 
+# Options go to the game as they are: make run ARGS=--windowed
 run: game
-	@echo "run: starting $(BUILD)/plomek (Esc ends it)"
-	@cd $(BUILD)/data && exec ../plomek
+	@echo "run: starting $(BUILD)/plomek $(ARGS) (Esc ends it)"
+	@cd $(BUILD)/data && exec ../plomek $(ARGS)
 
 # One line per test program and a total while all pass; the whole output of any test that fails.
 test: SETUP_GROUPS = test

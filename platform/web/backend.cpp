@@ -292,12 +292,12 @@ EMSCRIPTEN_KEEPALIVE int plomek_web_key(int down, int alt, int ctrlOrMeta, int r
     case plat::keys::AltEnter::Pass: break;
     }
     plomek_page_key_heard(vk, down);
-    // The game's keys do nothing else on the page (arrows and space would scroll it); Ctrl+R and
-    // the like stay the browser's.
+    // The game's keys do nothing else on the page (arrows and space would scroll it, F1 would open
+    // the browser's help instead of the game's); Ctrl+R and the like stay the browser's.
     const bool letter = vk >= 'A' && vk <= 'Z';
     if (letter) return !(ctrlOrMeta || alt);
     return (vk >= VK_LEFT && vk <= VK_DOWN) || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) || vk == VK_SPACE ||
-           vk == VK_RETURN || vk == VK_ESCAPE;
+           vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_F1;
 }
 
 // The game's canvas gained or lost the player.
