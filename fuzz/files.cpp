@@ -13,11 +13,13 @@
 #include "game/scores.h"
 #include "game/settings.h"
 #include "headless/headless.h"
+#include "support/scratch.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,11 +35,8 @@ void Fail(const char* what)
     std::abort();
 }
 
-void RemoveRoot()
-{
-    std::error_code ignored;
-    if (!g_root.empty()) std::filesystem::remove_all(g_root, ignored);
-}
+// Goes, with what the inputs left in it, when the fuzzer exits.
+std::optional<support::ScratchFolder> g_scratch;
 
 void Write(const std::filesystem::path& path, std::string_view bytes)
 {
@@ -61,13 +60,14 @@ void CheckTable()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/plomek-files-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) Fail("no temporary folder");
-    g_root = pattern;
+    try {
+        g_scratch.emplace("plomek-files-fuzz");
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    }
+    g_root = g_scratch->Path();
     setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (g_root / "config").c_str(), 1);
-    std::atexit(RemoveRoot);
     return 0;
 }
 

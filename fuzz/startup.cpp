@@ -13,12 +13,14 @@
 #include "game/keyboard.h"
 #include "headless/headless.h"
 #include "render/frame.h"
+#include "support/scratch.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,12 +43,8 @@ void Fail(const char* what)
     std::abort();
 }
 
-void RemoveFolder()
-{
-    if (g_folder.empty()) return;
-    for (const char* name : kPictures) std::remove((g_folder + "/" + name).c_str());
-    rmdir(g_folder.c_str());
-}
+// Goes, with the pictures in it, when the fuzzer exits.
+std::optional<support::ScratchFolder> g_scratch;
 
 void WritePictures(std::span<const uint8_t> input)
 {
@@ -112,13 +110,14 @@ bool RunToEsc()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/plomek-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) Fail("no temporary folder");
-    g_folder = pattern;
+    try {
+        g_scratch.emplace("plomek-fuzz");
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    }
+    g_folder = g_scratch->Path().string();
     g_home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (g_home < 0) Fail("cannot hold on to the working folder");
-    std::atexit(RemoveFolder);
     return 0;
 }
 

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/testing/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
+#include "support/scratch.h"
 
 #include "game/game.h"
 #include "game/keyboard.h"
@@ -32,22 +32,13 @@ namespace {
 // Scores and settings folders that outlive each run of the program, gone with the scope. The runs
 // make their own picture folders: a child's exit removes those it made.
 struct Folders {
-    fs::path root;
+    support::ScratchFolder scratch{"plomek-folders"};
+    fs::path root = scratch.Path();
     Folders()
     {
-        char pattern[] = "/tmp/plomek-folders-XXXXXX";
-        root = mkdtemp(pattern);
         setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     }
-    ~Folders()
-    {
-        std::error_code ignored;
-        fs::permissions(root / "home", fs::perms::owner_all, ignored);
-        fs::remove_all(root, ignored);
-    }
-    Folders(const Folders&) = delete;
-    Folders& operator=(const Folders&) = delete;
 };
 
 fs::path ConfigFile()
@@ -59,14 +50,6 @@ void WriteSettings(const std::string& text)
 {
     fs::create_directories(ConfigFile().parent_path());
     std::ofstream(ConfigFile(), std::ios::binary) << text;
-}
-
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // A run of the whole program in a process of its own: `script` then Esc at frame 40, with the
@@ -100,7 +83,7 @@ TEST(Settings, TheRepeatDelaySetWithJIsThereAfterARestart)
         s.AtFrame(5).Hold('J');
         s.AtFrame(15).Release('J');
     });
-    EXPECT_NE(ReadFile(ConfigFile()).find("delay=80"), std::string::npos) << ReadFile(ConfigFile());
+    EXPECT_NE(support::ReadFile(ConfigFile()).find("delay=80"), std::string::npos) << support::ReadFile(ConfigFile());
     RunProgram([](headless::Script& s) {
         s.AtFrame(1).Call([] {
             EXPECT_EQ(g_nMoveDelay, 80);
@@ -117,13 +100,13 @@ TEST(Settings, SoundTurnedOffWithMStaysOffAndComesBackWithM)
         s.AtFrame(5).Hold('M');
         s.AtFrame(8).Release('M');
     });
-    EXPECT_NE(ReadFile(ConfigFile()).find("[sound]\non=0\n"), std::string::npos) << ReadFile(ConfigFile());
+    EXPECT_NE(support::ReadFile(ConfigFile()).find("[sound]\non=0\n"), std::string::npos) << support::ReadFile(ConfigFile());
     RunProgram([](headless::Script& s) {
         s.AtFrame(1).Call([] { EXPECT_FALSE(g_bSoundOn); });
         s.AtFrame(5).Hold('M');
         s.AtFrame(8).Release('M');
     });
-    EXPECT_NE(ReadFile(ConfigFile()).find("[sound]\non=1\n"), std::string::npos) << ReadFile(ConfigFile());
+    EXPECT_NE(support::ReadFile(ConfigFile()).find("[sound]\non=1\n"), std::string::npos) << support::ReadFile(ConfigFile());
     // Moved to another key, the sound goes with it; M is then a key like any other.
     WriteSettings("[keys]\nsound=N\n");
     RunProgram([](headless::Script& s) {
@@ -292,7 +275,7 @@ TEST(Settings, KeysCanBeMovedAndTheMovedOnesWork)
         s.AtFrame(12).Hold('J');
         s.AtFrame(14).Release('J');
     });
-    const std::string saved = ReadFile(ConfigFile());
+    const std::string saved = support::ReadFile(ConfigFile());
     EXPECT_EQ(saved.find("; mine\n[keys]\nleft=D\n"), 0u) << "the player's own lines stay:\n" << saved;
     EXPECT_NE(saved.find("[game]\ndelay=72\n"), std::string::npos) << saved;
 }

@@ -15,12 +15,10 @@
 #include <vector>
 
 #include "core/testing/testing.h"
-#include "core/testing/testing.h"
 #include "headless/headless.h"
 #include "support/direct_draw.h"
 #include "support/fresh_start.h"
-#include "support/direct_draw.h"
-#include "support/fresh_start.h"
+#include "support/scratch.h"
 
 #include "app/winmain.h"
 #include "display/display.h"
@@ -88,20 +86,16 @@ protected:
         harness::FreshStart();
         dd_ = harness::NewDirectDraw4();
         ASSERT_NE(dd_, nullptr);
-        char pattern[] = "/tmp/plomek-display-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
     }
     void TearDown() override
     {
         if (dd_)
             dd_->Release();
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_);
     }
 
     IDirectDraw4* dd_ = NULL;
-    std::string dir_;
+    support::ScratchFolder scratch_{"plomek-display"};
+    std::string dir_ = scratch_.Path().string();
 };
 
 }  // namespace dtest

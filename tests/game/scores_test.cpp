@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/testing/testing.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
+#include "support/scratch.h"
 
 #include "game/game.h"
 #include "game/scores.h"
@@ -66,13 +66,7 @@ struct ScoresTest : ::testing::Test {
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << bytes;
     }
-    std::string ReadRaw(const fs::path& p) const
-    {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string ReadRaw(const fs::path& p) const { return support::ReadFile(p); }
     std::vector<fs::path> SetAsideFiles() const
     {
         std::vector<fs::path> found;

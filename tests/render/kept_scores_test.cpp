@@ -16,6 +16,7 @@
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
+#include "support/scratch.h"
 #include "support/legible.h"
 
 #include "app/winmain.h"
@@ -43,8 +44,8 @@ TEST(KeptScores, TheBestSlotAndTheEndTableAreLegibleOnTheGamesPictures)
 {
     InFreshProcess([] {
         harness::FreshStart();
-        char pattern[] = "/tmp/plomek-kept-XXXXXX";
-        const fs::path folders = mkdtemp(pattern);
+        support::ScratchFolder scratch("plomek-kept");
+        const fs::path folders = scratch.Path();
         setenv("XDG_DATA_HOME", (folders / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (folders / "config").c_str(), 1);
         fs::create_directories(folders / "data/plomek");
@@ -85,7 +86,6 @@ TEST(KeptScores, TheBestSlotAndTheEndTableAreLegibleOnTheGamesPictures)
             SCOPED_TRACE("won");
             ExpectLegible(headless::Frames().back(), 386, 138 + 20 * i, rows[i]);
         }
-        fs::remove_all(folders);
     });
 }
 

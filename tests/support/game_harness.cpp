@@ -16,6 +16,7 @@
 
 #include "support/bmp_writer.h"
 #include "support/fresh_start.h"
+#include "support/scratch.h"
 
 #include "app/winmain.h"
 
@@ -89,32 +90,39 @@ static void WriteSolid(const std::filesystem::path& path, int width, int height,
     ASSERT_TRUE(testbmp::WriteFile(path.string(), bytes)) << path;
 }
 
-// The picture folders this process made; they go when it ends, however it ends normally.
-static std::vector<std::filesystem::path>& Folders()
+// The picture folders made here, each with the process that made it: they go when that process
+// ends, however it ends normally, and a child's end leaves its parent's alone.
+struct MadeFolder {
+    pid_t maker;
+    std::filesystem::path path;
+};
+static std::vector<MadeFolder>& Folders()
 {
-    static std::vector<std::filesystem::path> folders;
+    static std::vector<MadeFolder> folders;
     return folders;
 }
 
 static void RemoveFolders()
 {
-    std::error_code ignored;
     for (const auto& folder : Folders())
-        std::filesystem::remove_all(folder, ignored);
+        if (folder.maker == getpid())
+            support::RemoveAll(folder.path);
 }
 
 std::string EnterTestPictures()
 {
-    char pattern[] = "/tmp/plomek-pictures-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (dir == nullptr) {
-        ADD_FAILURE() << "cannot make a folder for the test pictures";
+    std::filesystem::path folder;
+    try {
+        support::ScratchFolder scratch("plomek-pictures");
+        scratch.Keep();
+        folder = scratch.Path();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "cannot make a folder for the test pictures: " << e.what();
         return {};
     }
-    const std::filesystem::path folder(dir);
     if (Folders().empty())
         atexit(RemoveFolders);
-    Folders().push_back(folder);
+    Folders().push_back({getpid(), folder});
     WriteSolid(folder / "back.bmp", 640, 480, kBackground);
     WriteSolid(folder / "block.bmp", 16, 16, kBlock);
     WriteSolid(folder / "gameover.bmp", 640, 480, kGameOver);
@@ -175,7 +183,7 @@ TestPictures::~TestPictures()
 {
     std::error_code ignored;
     std::filesystem::current_path("/", ignored);
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    if (!folder.empty()) support::RemoveAll(folder);
 }
 
 }  // namespace harness

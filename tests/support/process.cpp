@@ -265,4 +265,14 @@ std::string DescribeStatus(int status)
     return "status " + std::to_string(status);
 }
 
+std::string RunToEnd(const std::vector<std::string>& args, std::chrono::seconds limit)
+{
+    Child::Options options;
+    options.out = options.err = -1;
+    Child child(args, options);
+    if (!child.Started()) return child.WhyNot();
+    if (const auto status = child.Wait(limit)) return DescribeStatus(*status);
+    return "still running after " + std::to_string(limit.count()) + " s";
+}
+
 }  // namespace support

@@ -70,4 +70,8 @@ private:
 // "exit code 3", "killed by Segmentation fault".
 std::string DescribeStatus(int status);
 
+// Runs `args` with this process's environment and output to its end: how it ended, why it could
+// not start, or that it was still running after `limit` (and was stopped).
+std::string RunToEnd(const std::vector<std::string>& args, std::chrono::seconds limit = std::chrono::seconds(60));
+
 }  // namespace support

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/process.h"
+#include "support/scratch.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -12,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,8 +28,7 @@ const std::string kDataDir = PLOMEK_DATA_DIR;
 
 std::vector<uint8_t> ReadAll(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    return support::ReadBytes(path);
 }
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
@@ -131,17 +132,15 @@ TEST(Mkart, AllPicturesShareTheBackgroundsColourTable)
 
 TEST(Mkart, ASecondRunWritesTheSameBytes)
 {
-    char dir[] = "/tmp/plomek_mkart_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    // Everything the run writes goes with the folder: the pictures and plomek.ico.
+    const support::ScratchFolder dir("plomek-mkart");
     const std::string tool = PLOMEK_MKART;
-    const int status = std::system((tool + " " + dir).c_str());
+    const std::string status = support::RunToEnd({tool, dir.Path().string()});
     for (const auto& e : kPictures) {
-        const std::string again = std::string(dir) + "/" + e.name;
+        const std::string again = (dir / e.name).string();
         EXPECT_EQ(ReadAll(again), ReadAll(kDataDir + "/" + e.name)) << e.name;
     }
-    // Everything the run wrote goes with the folder: the pictures and plomek.ico.
-    std::filesystem::remove_all(dir);
-    ASSERT_EQ(status, 0) << tool;
+    ASSERT_EQ(status, "exit code 0") << tool;
 }
 
 TEST(Mkart, WellIsFramedOutsideItsCells)
@@ -311,15 +310,13 @@ TEST(MkartIcons, EverySizeIsAnRgbaPngOfThatSize)
 
 TEST(MkartIcons, TheWebPagesIconsAreTheTileAtItsSizesAndAMaskableOne)
 {
-    char dir[] = "/tmp/plomek_mkart_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const support::ScratchFolder dir("plomek-mkart");
     const std::string tool = PLOMEK_MKART;
-    const int status = std::system((tool + " --web-icons " + dir).c_str());
-    const Png small = ReadPng(std::string(dir) + "/icon-192.png");
-    const Png large = ReadPng(std::string(dir) + "/icon-512.png");
-    const Png mask = ReadPng(std::string(dir) + "/icon-maskable.png");
-    std::filesystem::remove_all(dir);
-    ASSERT_EQ(status, 0) << tool;
+    const std::string status = support::RunToEnd({tool, "--web-icons", dir.Path().string()});
+    const Png small = ReadPng((dir / "icon-192.png").string());
+    const Png large = ReadPng((dir / "icon-512.png").string());
+    const Png mask = ReadPng((dir / "icon-maskable.png").string());
+    ASSERT_EQ(status, "exit code 0") << tool;
 
     const struct { const Png& png; int size; bool maskable; } cases[] = {
         {small, 192, false}, {large, 512, false}, {mask, 512, true}};

@@ -2,6 +2,9 @@
 // WAV headers, lengths and levels within bounds, soft starts and ends, and the same bytes each run.
 #include <gtest/gtest.h>
 
+#include "support/process.h"
+#include "support/scratch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,7 @@ const std::string kDataDir = PLOMEK_DATA_DIR;
 
 std::vector<uint8_t> ReadAll(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    return support::ReadBytes(path);
 }
 
 uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes)
@@ -141,17 +142,15 @@ TEST(Sounds, MoreRowsSoundBrighter)
 
 TEST(Sounds, ASecondRunWritesTheSameBytes)
 {
-    char dir[] = "/tmp/plomek_sounds_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const support::ScratchFolder dir("plomek-sounds");
     const std::string tool = PLOMEK_MKART;
-    const int status = std::system((tool + " " + dir).c_str());
+    const std::string status = support::RunToEnd({tool, dir.Path().string()});
     for (const Effect& e : kEffects) {
-        const std::vector<uint8_t> again = ReadAll(std::string(dir) + "/" + e.name);
+        const std::vector<uint8_t> again = ReadAll((dir / e.name).string());
         EXPECT_FALSE(again.empty()) << e.name;
         EXPECT_EQ(again, ReadAll(kDataDir + "/" + e.name)) << e.name;
     }
-    std::filesystem::remove_all(dir);
-    ASSERT_EQ(status, 0) << tool;
+    ASSERT_EQ(status, "exit code 0") << tool;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "headless/headless.h"
 #include "support/fresh_start.h"
+#include "support/scratch.h"
 #include "support/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,6 @@ protected:
     void SetUp() override
     {
         harness::FreshStart();
-        char pattern[] = "/tmp/plomek-odd-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         ASSERT_EQ(mkfifo(Path("fifo.bmp").c_str(), 0644), 0);
         ASSERT_EQ(symlink("/dev/zero", Path("zero.bmp").c_str()), 0);
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -39,14 +37,10 @@ protected:
         EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         close(fd);
     }
-    void TearDown() override
-    {
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
-
     std::string Path(const char* name) const { return folder_ + "/" + name; }
 
-    std::string folder_;
+    support::ScratchFolder scratch_{"plomek-odd"};
+    std::string folder_ = scratch_.Path().string();
 };
 
 }  // namespace

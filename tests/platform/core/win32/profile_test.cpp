@@ -19,33 +19,19 @@
 #include "core/launch/options.h"
 #include "core/testing/testing.h"
 #include "support/fresh_start.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Scratch {
-    fs::path root;
-    Scratch()
-    {
-        char pattern[] = "/tmp/plomek-profile-XXXXXX";
-        root = mkdtemp(pattern);
-        harness::FreshStart();
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    support::ScratchFolder folder{"plomek-profile"};
+    fs::path root = folder.Path();
+    Scratch() { harness::FreshStart(); }
     std::string Path(const char* name) const { return (root / name).string(); }
     void Write(const char* name, const std::string& text) const { std::ofstream(root / name, std::ios::binary) << text; }
-    std::string Read(const char* name) const
-    {
-        std::ifstream in(root / name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Read(const char* name) const { return support::ReadFile(root / name); }
 };
 
 std::string Get(const char* section, const char* key, const char* fallback, const std::string& file)
