@@ -248,7 +248,7 @@ TEST(Settings, ScoresGoUnderTheLoginNameOrTheOneGiven)
             s.AtFrame(2).Hold(VK_UP);
             s.AtFrame(20).Release(VK_UP);
         });
-        const std::string table = ReadFile(fs::path(std::getenv("XDG_DATA_HOME")) / "plomek" / "scores");
+        const std::string table = support::ReadFile(fs::path(std::getenv("XDG_DATA_HOME")) / "plomek" / "scores");
         EXPECT_EQ(table.rfind("plomek scores 2\n", 0), 0u) << table;
         const std::string trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
         EXPECT_EQ(table.substr(table.size() - trimmed.size() - 2), " " + trimmed + "\n") << table;

@@ -15,6 +15,7 @@
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
 #include "support/legible.h"
+#include "support/scratch.h"
 
 #include "app/winmain.h"
 #include "display/display.h"
@@ -35,8 +36,8 @@ int RowY(int row) { return g_nHelpFirstRowY + row * g_nHelpRowStep; }
 headless::Frame CardAfter(const std::string& settings)
 {
     harness::FreshStart();
-    char pattern[] = "/tmp/plomek-help-XXXXXX";
-    const fs::path folders = mkdtemp(pattern);
+    const support::ScratchFolder scratch("plomek-help");
+    const fs::path folders = scratch.Path();
     setenv("XDG_DATA_HOME", (folders / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folders / "config").c_str(), 1);
     if (!settings.empty()) {
@@ -55,7 +56,6 @@ headless::Frame CardAfter(const std::string& settings)
     FrameStep();
     EXPECT_TRUE(HandleHelpKey(VK_F1));
     DrawPausedFrame();
-    fs::remove_all(folders);
     return headless::Frames().back();
 }
 
