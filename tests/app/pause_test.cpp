@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "font/font8x16.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
+#include "support/glyphs.h"
 
 #include "display/display.h"
 #include "game/game.h"
@@ -262,20 +262,8 @@ TEST(Pause, TheFrameStaysAsItWasWithTheWordsOverTheWell)
                 }
             }
         // "PAUSED — P to play on", each glyph whole at 1x: yellow ink on the blue.
-        const auto expectText = [&](int x0, int y0, const std::string& text) {
-            for (size_t i = 0; i < text.size(); i++) {
-                const auto glyph = plat::Glyph(static_cast<unsigned char>(text[i]));
-                int wrong = 0;
-                for (int dy = 0; dy < plat::kGlyphHeight; dy++)
-                    for (int dx = 0; dx < plat::kGlyphWidth; dx++) {
-                        const bool ink = (glyph[dy] >> (7 - dx)) & 1;
-                        wrong += paused.Pixel(x0 + 8 * int(i) + dx, y0 + dy) != (ink ? kYellow : kBlue);
-                    }
-                EXPECT_EQ(wrong, 0) << "'" << text[i] << "' of \"" << text << "\"";
-            }
-        };
-        expectText(194, 190, "PAUSED");
-        expectText(270, 190, "P to play on");
+        EXPECT_TRUE(support::TextAt(paused, 194, 190, "PAUSED", support::TextColours{kYellow, kBlue}));
+        EXPECT_TRUE(support::TextAt(paused, 270, 190, "P to play on", support::TextColours{kYellow, kBlue}));
         for (int x = 250; x < 262; x++) {
             EXPECT_EQ(paused.Pixel(x, 198), kYellow) << "the dash at " << x;
             EXPECT_EQ(paused.Pixel(x, 197), kBlue) << "the dash at " << x;

@@ -20,6 +20,7 @@
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
+#include "support/scratch.h"
 
 #include "game/game.h"
 #include "game/replay.h"
@@ -50,17 +51,8 @@ using FrameHashes = std::map<uint64_t, uint64_t>;
 // A moment of the script at which the test wants the count of frames presented so far.
 // A folder of the test's own for what its game processes leave: theirs go when they exit.
 struct WorkFolder {
-    std::filesystem::path path;
-    WorkFolder()
-    {
-        std::string name = (std::filesystem::temp_directory_path() / "plomek-replay-XXXXXX").string();
-        if (mkdtemp(name.data())) path = name;
-    }
-    ~WorkFolder()
-    {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
+    support::ScratchFolder scratch{"plomek-replay"};
+    std::filesystem::path path = scratch.Path();
 };
 
 void Press(headless::Script& s, uint64_t ms, int vk, uint64_t holdMs = 40)
@@ -79,8 +71,7 @@ struct Recorded {
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& p)
 {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return support::ReadBytes(p);
 }
 
 // Plays `script` through WinMain in a child process with every frame noted, then reads back what

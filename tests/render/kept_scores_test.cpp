@@ -95,8 +95,8 @@ TEST(KeptScores, TheEndPicturesShowTheNamesAndThisGamesFigures)
 {
     InFreshProcess([] {
         harness::FreshStart();
-        char pattern[] = "/tmp/plomek-kept-XXXXXX";
-        const fs::path folders = mkdtemp(pattern);
+        support::ScratchFolder scratch("plomek-kept");
+        const fs::path folders = scratch.Path();
         setenv("XDG_DATA_HOME", (folders / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (folders / "config").c_str(), 1);
         fs::create_directories(folders / "data/plomek");
@@ -136,6 +136,5 @@ TEST(KeptScores, TheEndPicturesShowTheNamesAndThisGamesFigures)
             const std::string figures = "ROWS 3  PIECES 40  TIME 2:05";
             ExpectLegible(f, g_nFiguresCentreX - 4 * int(figures.size()), g_nFiguresY, figures);
         }
-        fs::remove_all(folders);
     });
 }

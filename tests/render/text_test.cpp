@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/testing/testing.h"
-#include "font/font8x16.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
 #include "support/game_harness.h"
+#include "support/glyphs.h"
 
 #include "app/winmain.h"
 #include "display/display.h"
@@ -76,16 +76,7 @@ void ExpectNumberAt(const headless::Frame& f, int x, int y, int cells)
 // `text` drawn at (x, y) as the font draws it: yellow where its glyph has a pixel, blue elsewhere.
 void ExpectTextAt(const headless::Frame& f, int x, int y, const std::string& text)
 {
-    for (size_t i = 0; i < text.size(); i++) {
-        const auto glyph = plat::Glyph(static_cast<unsigned char>(text[i]));
-        int wrong = 0;
-        for (int dy = 0; dy < plat::kGlyphHeight; dy++)
-            for (int dx = 0; dx < plat::kGlyphWidth; dx++) {
-                const bool ink = (glyph[dy] >> (7 - dx)) & 1;
-                wrong += f.Pixel(x + plat::kGlyphWidth * int(i) + dx, y + dy) != (ink ? kYellow : kBlue);
-            }
-        EXPECT_EQ(wrong, 0) << "'" << text[i] << "' of \"" << text << "\" at " << x << "," << y;
-    }
+    EXPECT_TRUE(support::TextAt(f, x, y, text, support::TextColours{kYellow, kBlue}));
 }
 
 }  // namespace

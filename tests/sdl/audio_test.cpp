@@ -21,6 +21,7 @@
 
 #include "core/backend.h"
 #include "sdl/audio.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ plat::backend::Pcm Mono16(const std::vector<uint8_t>& bytes, int rate)
 // What the disk driver wrote, as the samples the backend asked SDL for (16-bit mono).
 std::vector<int16_t> Recorded(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
-    const std::vector<char> raw{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    const std::string raw = support::ReadFile(path);
     std::vector<int16_t> samples(raw.size() / 2);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
@@ -92,15 +92,15 @@ protected:
 
     void SetUp() override
     {
-        file_ = (std::filesystem::temp_directory_path() / ("plomek-audio-" + std::to_string(getpid()) + ".raw")).string();
+        file_ = (scratch_ / "played.raw").string();
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
     }
     void TearDown() override
     {
         plat::sdl::CloseAudio();
-        std::filesystem::remove(file_);
     }
+    support::ScratchFolder scratch_{"plomek-audio"};
     std::string file_;
 };
 

@@ -1,4 +1,5 @@
 #include "support/sounds.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,7 @@ const std::map<uint64_t, std::string>& Names()
         std::map<uint64_t, std::string> m;
         for (const auto& entry : std::filesystem::directory_iterator(kDataDir)) {
             if (entry.path().extension() != ".wav") continue;
-            std::ifstream f(entry.path(), std::ios::binary);
-            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+            const std::vector<uint8_t> bytes = support::ReadBytes(entry.path());
             const auto pcm = plat::ParseWave(bytes);
             EXPECT_TRUE(pcm.has_value()) << entry.path();
             if (pcm) m[headless::SoundHash(pcm->bytes)] = entry.path().stem().string();

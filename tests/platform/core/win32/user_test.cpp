@@ -8,6 +8,7 @@
 #include "core/testing/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -366,8 +367,7 @@ TEST_F(User, TheProgramsIconIsResource101AndBecomesTheWindowsIcon)
     // This test program carries no resources until it is given the game's icon.
     EXPECT_EQ(LoadIconA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(101)), nullptr);
 
-    std::ifstream file(PLOMEK_DATA_DIR "/plomek.ico", std::ios::binary);
-    const std::vector<uint8_t> ico{std::istreambuf_iterator<char>(file), {}};
+    const std::vector<uint8_t> ico = support::ReadBytes(PLOMEK_DATA_DIR "/plomek.ico");
     ASSERT_GT(ico.size(), 100u);
     const plat::Resource table[] = {{101, plat::kIconResource, ico}};
     plat::RegisterResources(table);
