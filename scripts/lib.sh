@@ -28,14 +28,14 @@ lib_pids=()
 # an id the system has given to another process since is never hit: other runs share the machine.
 lib_track() { lib_pids+=("$@"); }
 
-# Copies files ($@) that tell why a run failed into a folder of this run's that outlasts it, and
-# prints that folder; every call of one run uses the same folder, and no two runs share one.
+# Copies files ($@) that tell why a run failed into a folder of this run's that outlasts it, named
+# in lib_kept; every call of one run uses the same folder, and no two runs share one. Called as a
+# command of its own, not in $(...), which would forget the folder for the next call.
 lib_keep() {
     if [ -z "$lib_kept" ]; then
         lib_kept=$(mktemp -d "$lib_caller_tmp/plomek-$(basename "$0")-failed.XXXXXX")
     fi
     cp -r "$@" "$lib_kept/"
-    echo "$lib_kept"
 }
 
 lib_cleanup() {
