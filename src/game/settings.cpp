@@ -284,6 +284,8 @@ void SaveSettings()
         return;
     char szFile[MAX_PATH];
     BOOL bHavePath = FALSE;
+    char szLost[192] = "";  // the changes that could not be written
+    DWORD dwError = ERROR_SUCCESS;
     for (size_t i = 0; i < sizeof(s_aEntries) / sizeof(s_aEntries[0]); i++) {
         SETTINGENTRY& e = s_aEntries[i];
         if (!e.pnValue || *e.pnValue == e.nRead || *e.pnValue < e.nMin || *e.pnValue > e.nMax)
@@ -294,7 +296,21 @@ void SaveSettings()
         }
         char szValue[16];
         snprintf(szValue, sizeof(szValue), "%d", *e.pnValue);
-        if (WritePrivateProfileStringA(e.szSection, e.szKey, szValue, szFile))
+        if (WritePrivateProfileStringA(e.szSection, e.szKey, szValue, szFile)) {
             e.nRead = *e.pnValue;
+            continue;
+        }
+        dwError = GetLastError();
+        size_t n = strlen(szLost);
+        snprintf(szLost + n, sizeof(szLost) - n, "%s%s=%s in [%s]", n ? ", " : "", e.szKey, szValue, e.szSection);
     }
+    if (!szLost[0])
+        return;
+    // The layer leaves a file it could not read whole as it is, rather than lose what it could not read.
+    const char* szWhy = dwError == ERROR_FILE_TOO_LARGE ? "is larger than the game reads and is left as it is"
+                        : dwError == ERROR_ACCESS_DENIED ? "cannot be read or written and is left as it is"
+                                                         : "cannot be written";
+    char szLine[MAX_PATH + sizeof(szLost) + 96];
+    snprintf(szLine, sizeof(szLine), "settings: %s %s; not kept: %s\n", szFile, szWhy, szLost);
+    OutputDebugStringA(szLine);
 }

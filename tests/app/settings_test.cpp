@@ -318,3 +318,43 @@ TEST(Settings, NothingIsWrittenIntoAReadOnlyHome)
     if (realHome) setenv("HOME", saved.c_str(), 1);
     else unsetenv("HOME");
 }
+
+// A change the settings file cannot take is said in one line, and the file keeps every byte.
+TEST(Settings, AChangeThatCannotBeKeptIsSaidAndTheFileLeftAsItIs)
+{
+    const struct { const char* what; std::string text; bool readOnly; const char* said; } kFiles[] = {
+        {"larger than the game reads", "[game]\ndelay=3\n;" + std::string(70 * 1024, '-') + "\n", false,
+         "is larger than the game reads and is left as it is; not kept: delay="},
+        {"read-only", "; mine\n[game]\ndelay=3\n", true,
+         "cannot be read or written and is left as it is; not kept: delay="},
+    };
+    for (const auto& c : kFiles) {
+        SCOPED_TRACE(c.what);
+        Folders folders;
+        WriteSettings(c.text);
+        if (c.readOnly) fs::permissions(ConfigFile(), fs::perms::owner_read);
+        const std::string data = std::getenv("XDG_DATA_HOME"), config = std::getenv("XDG_CONFIG_HOME");
+        const std::string said = c.said;
+        InFreshProcess([&] {
+            harness::FreshStart();
+            EnterTestPictures();
+            setenv("XDG_DATA_HOME", data.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            headless::Script s;
+            s.AtFrame(5).Hold('J');
+            s.AtFrame(15).Release('J');
+            s.AtFrame(40).Hold(VK_ESCAPE);
+            headless::SetScript(s);
+            EXPECT_EQ(RunWinMain(), 0);
+            int lines = 0;
+            for (const auto& line : plat::DebugLines())
+                if (line.rfind("settings: ", 0) == 0) {
+                    lines++;
+                    EXPECT_NE(line.find(said), std::string::npos) << line;
+                }
+            EXPECT_EQ(lines, 1);
+        });
+        fs::permissions(ConfigFile(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(support::ReadFile(ConfigFile()), c.text);
+    }
+}

@@ -38,8 +38,11 @@ void RememberWindowed(bool windowed)
 {
     const std::string file = SettingsFile();
     if (file.empty()) return;
-    if (!MakeFolders(file.substr(0, file.rfind('/')))) return;
-    WritePrivateProfileStringA("display", "window", windowed ? "1" : "0", file.c_str());
+    const char* value = windowed ? "1" : "0";
+    if (MakeFolders(file.substr(0, file.rfind('/'))) && WritePrivateProfileStringA("display", "window", value, file.c_str()))
+        return;
+    const std::string line = "settings: " + file + " cannot be written; not kept: window=" + value + " in [display]\n";
+    OutputDebugStringA(line.c_str());
 }
 
 }  // namespace plat

@@ -56,7 +56,8 @@ bool SameName(std::string_view a, std::string_view b)
 
 // What reading a settings file found. Only a file read whole, or none at all, may be rewritten:
 // anything else would lose what could not be read.
-enum class Read { kWhole, kMissing, kUnreadable, kTooLarge };
+// kReadOnly: read whole, but its owner may not write it (Windows' read-only attribute).
+enum class Read { kWhole, kReadOnly, kMissing, kUnreadable, kTooLarge };
 
 Read ReadWhole(const std::string& path, std::string& text)
 {
@@ -71,7 +72,7 @@ Read ReadWhole(const std::string& path, std::string& text)
     // One byte more than is kept tells a file of just that size from a larger one.
     text.resize(kMaxProfileBytes + 1);
     size_t done = 0;
-    Read result = Read::kWhole;
+    Read result = st.st_mode & S_IWUSR ? Read::kWhole : Read::kReadOnly;
     while (done < text.size()) {
         const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -347,13 +348,8 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
     std::string text;
     switch (ReadWhole(path, text)) {
     case Read::kWhole:
-        // A file its owner made read-only stays as it is, as on Windows.
-        if (::access(path.c_str(), W_OK) != 0) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
-        break;
     case Read::kMissing: break;
+    case Read::kReadOnly:
     case Read::kUnreadable: SetLastError(ERROR_ACCESS_DENIED); return FALSE;
     case Read::kTooLarge: SetLastError(ERROR_FILE_TOO_LARGE); return FALSE;
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -359,4 +360,68 @@ TEST(Files, AFileToLockIsMadeOnceAndHeldByOneHandleAtATime)
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS)) << name;
     }
     EXPECT_EQ(s.Read("notes"), "my notes\n");
+}
+
+// A settings file is rewritten only when it was read whole: anything else keeps every byte.
+TEST(Profile, AFileThatWasNotReadWholeIsLeftAsItIs)
+{
+    const std::string big(70 * 1024, 'x');
+    const struct {
+        const char* what;
+        std::function<void(const Scratch&)> make;
+        DWORD error;  // ERROR_SUCCESS: written
+        const char* after;  // what the file then holds, when it is one
+    } kFiles[] = {
+        {"comments and lines of the player's own",
+         [](const Scratch& s) { s.Write("settings.ini", "; mine\n[game]\nfoo bar\ndelay=3\n\n[other]\nx=1\n"); },
+         ERROR_SUCCESS, "; mine\n[game]\nfoo bar\ndelay=9\n\n[other]\nx=1\n"},
+        {"larger than is read", [&](const Scratch& s) { s.Write("settings.ini", "[game]\ndelay=3\n" + big + "\n"); },
+         ERROR_FILE_TOO_LARGE, nullptr},
+        {"one line of a megabyte", [](const Scratch& s) { s.Write("settings.ini", std::string(1 << 20, ';')); },
+         ERROR_FILE_TOO_LARGE, nullptr},
+        {"read-only", [](const Scratch& s) {
+             s.Write("settings.ini", "[game]\ndelay=3\n");
+             fs::permissions(s.Path("settings.ini"), fs::perms::owner_read | fs::perms::group_read);
+         }, ERROR_ACCESS_DENIED, nullptr},
+        {"unreadable", [](const Scratch& s) {
+             s.Write("settings.ini", "[game]\ndelay=3\n");
+             fs::permissions(s.Path("settings.ini"), fs::perms::none);
+         }, ERROR_ACCESS_DENIED, nullptr},
+        {"a FIFO", [](const Scratch& s) { ASSERT_EQ(mkfifo(s.Path("settings.ini").c_str(), 0600), 0); },
+         ERROR_ACCESS_DENIED, nullptr},
+        {"a folder", [](const Scratch& s) { fs::create_directories(s.Path("settings.ini")); }, ERROR_ACCESS_DENIED,
+         nullptr},
+        {"a link to the player's own file: the link is replaced, the file left", [](const Scratch& s) {
+             s.Write("mine.ini", "[game]\ndelay=3\n");
+             fs::create_symlink(s.Path("mine.ini"), s.Path("settings.ini"));
+         }, ERROR_SUCCESS, "[game]\ndelay=9\n"},
+    };
+    for (const auto& c : kFiles) {
+        SCOPED_TRACE(c.what);
+        Scratch s;
+        c.make(s);
+        const auto type = fs::symlink_status(s.Path("settings.ini")).type();
+        std::string before;
+        if (type == fs::file_type::regular) {
+            fs::permissions(s.Path("settings.ini"), fs::perms::owner_read, fs::perm_options::add);
+            before = s.Read("settings.ini");
+        }
+        const BOOL written = WritePrivateProfileStringA("game", "delay", "9", s.Path("settings.ini").c_str());
+        EXPECT_EQ(written, c.error == ERROR_SUCCESS ? TRUE : FALSE);
+        if (!written) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        if (c.after) {
+            EXPECT_EQ(s.Read("settings.ini"), c.after);
+        } else {
+            EXPECT_EQ(fs::symlink_status(s.Path("settings.ini")).type(), type);
+            if (type == fs::file_type::regular) {
+                EXPECT_EQ(s.Read("settings.ini"), before) << "every byte kept";
+            }
+        }
+        if (fs::exists(s.Path("mine.ini"))) {
+            EXPECT_EQ(s.Read("mine.ini"), "[game]\ndelay=3\n");
+        }
+        fs::permissions(s.root, fs::perms::owner_all, fs::perm_options::add);
+    }
 }
