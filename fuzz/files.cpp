@@ -1,7 +1,8 @@
 // The game's two files of its own from one input: the table of scores and the settings, read the
 // way the game reads them at start. Whatever they hold: no crash, a table that is a table (at most
-// ten, best first, each a positive score with a real date), settings inside their ranges with no
-// key given twice, and a table that, written back, reads the same.
+// ten, best first, each a positive score with a real date, a name of at most twelve characters
+// without control characters), settings inside their ranges with no key given twice, and a table
+// that, written back, reads the same.
 //
 // The input is the scores file, kSeparator, then settings.ini; without the separator there is no
 // settings file.
@@ -53,6 +54,13 @@ void CheckTable()
         if (g_aScores[i].nScore <= 0) Fail("a score of nothing in the table");
         if (i > 0 && g_aScores[i].nScore > g_aScores[i - 1].nScore) Fail("the table is out of order");
         if (std::strlen(g_aScores[i].szDate) != 10) Fail("a date that is not one");
+        for (const char* p = g_aScores[i].szName; *p; p++)
+            if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) Fail("a control character in a name");
+        char shown[16];
+        NameForScreen(g_aScores[i].szName, shown, sizeof(shown));
+        if (std::strlen(shown) > 12) Fail("a name of more than twelve characters");
+        if (g_aScores[i].nRows < -1 || g_aScores[i].nPieces < -1 || g_aScores[i].nSeconds < -1)
+            Fail("a figure below nothing");
     }
 }
 
