@@ -210,18 +210,39 @@ static void ReadKeys(const char* szFile)
         else
             anWanted[i] = nKey;
     }
-    // A key given twice keeps neither choice: both actions go back to their own keys.
+    // A key given to several actions keeps none of them: each goes back to its own key, however
+    // many asked for it (taken pair by pair, an odd one out kept the key). A key given back can
+    // meet another's choice, hence the rounds.
     for (int nRound = 0; nRound < KEY_COUNT; nRound++) {
+        int anAsked[KEY_COUNT];
+        memcpy(anAsked, anWanted, sizeof(anAsked));
+        BOOL abNoted[KEY_COUNT] = {FALSE};
         BOOL bClash = FALSE;
-        for (int i = 0; i < KEY_COUNT; i++)
-            for (int j = i + 1; j < KEY_COUNT; j++)
-                if (anWanted[i] == anWanted[j]) {
-                    // One clash, one note, whichever of the two asked for the key.
-                    NoteProblem("%s and %s ask for the same key", s_aszActions[i], s_aszActions[j]);
-                    anWanted[i] = g_anKeys[i];
+        for (int i = 0; i < KEY_COUNT; i++) {
+            if (abNoted[i])
+                continue;
+            // One clash, one note: the actions that share the key, in the table's order.
+            char szNames[KEY_COUNT * 12] = "";
+            int nShared = 0, nLast = -1;
+            for (int j = i; j < KEY_COUNT; j++)
+                if (anAsked[j] == anAsked[i]) {
+                    if (nShared++ > 0)
+                        nLast = (int)strlen(szNames);
+                    size_t n = strlen(szNames);
+                    snprintf(szNames + n, sizeof(szNames) - n, "%s%s", n ? ", " : "", s_aszActions[j]);
+                    abNoted[j] = TRUE;
                     anWanted[j] = g_anKeys[j];
-                    bClash = TRUE;
                 }
+            if (nShared < 2) {
+                anWanted[i] = anAsked[i];
+                continue;
+            }
+            // "a, b and c": the last comma is an "and".
+            char szList[sizeof(szNames) + 8];
+            snprintf(szList, sizeof(szList), "%.*s and %s", nLast, szNames, szNames + nLast + 2);
+            NoteProblem("%s ask for the same key%s", szList, "");
+            bClash = TRUE;
+        }
         if (!bClash)
             break;
     }

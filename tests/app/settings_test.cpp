@@ -358,3 +358,28 @@ TEST(Settings, AChangeThatCannotBeKeptIsSaidAndTheFileLeftAsItIs)
         EXPECT_EQ(support::ReadFile(ConfigFile()), c.text);
     }
 }
+
+// However many actions ask for one key, every one of them keeps its own, and it is said once.
+TEST(Settings, AKeyAskedForByManyActionsGoesToNoneOfThem)
+{
+    const struct { const char* file; const char* said; } kClashes[] = {
+        {"[keys]\nslower=X\nfaster=X\nnew=X\nright=X\nleft=X\nup=X\nturn=X\nturnback=X\nquit=X\npause=X\nsound=X\n",
+         "slower, faster, new, right, left, up, turn, turnback, quit, pause and sound ask for the same key"},
+        {"[keys]\nquit=X\npause=X\nsound=X\n", "quit, pause and sound ask for the same key"},
+        {"[keys]\nturn=X\nsound=X\n", "turn and sound ask for the same key"},
+    };
+    for (const auto& c : kClashes) {
+        SCOPED_TRACE(c.file);
+        Folders folders;
+        WriteSettings(c.file);
+        const std::string said = c.said;
+        RunProgram([said](headless::Script& s) {
+            s.AtFrame(1).Call([said] {
+                const int kDefaults[KEY_COUNT] = {'J', 'K', 'R', VK_RIGHT, VK_LEFT, VK_UP, VK_SPACE, 'A', VK_ESCAPE, 'P', 'M'};
+                for (int i = 0; i < KEY_COUNT; i++) EXPECT_EQ(g_anKeys[i], kDefaults[i]) << "action " << i;
+                ASSERT_EQ(plat::DebugLines().size(), 1u);
+                EXPECT_NE(plat::DebugLines()[0].find(said), std::string::npos) << plat::DebugLines()[0];
+            });
+        });
+    }
+}
