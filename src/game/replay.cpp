@@ -182,59 +182,101 @@ static DWORD s_dwLast;      // the last tick the steps written so far read
 static DWORD s_dwFrames;
 static DWORD s_dwPlayMs;
 
-// An open run of frames alike: their first tick base or base + 1 after the one before, every other
-// tick of each the same as its first, the same keys held. One bit a frame.
+// An open run of frames alike: every tick of each the same as its first. One bit a frame: its first
+// tick base or base + 1 after the tick before, the base chosen when the run closes so that most
+// frames fit. A frame that came otherwise, or that saw other keys, is an exception of the run: its
+// index and what it changed.
+static const DWORD s_nMaxRun = 8192;
+static const int   s_nMaxKeyChanges = 4096;
+
 static DWORD s_nRun;
-static DWORD s_dwRunBase;
-static BOOL  s_bRunHasOne;
-static DWORD s_cbRunOp;     // where its code goes
-static DWORD s_cbRunBits;   // where its bits are gathered, leaving room for its header
+static WORD  s_awRunDelta[s_nMaxRun];       // each frame's first tick after the tick before
+static BYTE  s_abRunLate[s_nMaxRun];        // the read from which it came a millisecond later; 0: none
+static int   s_nKeyChanges;
+static DWORD s_adwKeysAt[s_nMaxKeyChanges];
+static DWORD s_adwKeysTo[s_nMaxKeyChanges];
+
+// The base that leaves the fewest exceptions: the lower of the two neighbouring deltas most seen.
+static DWORD RunBase()
+{
+    static DWORD s_anCount[66];
+    memset(s_anCount, 0, sizeof(s_anCount));
+    for (DWORD i = 0; i < s_nRun; i++)
+        s_anCount[s_awRunDelta[i] < 65 ? s_awRunDelta[i] : 65]++;
+    DWORD dwBase = s_awRunDelta[0] < 65 ? s_awRunDelta[0] : 0;
+    DWORD nBest = 0;
+    for (DWORD d = 0; d < 65; d++) {
+        DWORD n = s_anCount[d] + (d + 1 < 65 ? s_anCount[d + 1] : 0);
+        if (n > nBest) {
+            nBest = n;
+            dwBase = d;
+        }
+    }
+    return dwBase;
+}
+
+static void PutException(DWORD* pdwAt, DWORD dwIndex, DWORD dwValue)
+{
+    PutNumber(dwIndex - *pdwAt);
+    PutNumber(dwValue);
+    *pdwAt = dwIndex;
+}
 
 static void CloseRun()
 {
     if (s_nRun == 0)
         return;
-    DWORD cbBits = (s_nRun + 7) / 8;
-    s_cbAt = s_cbRunOp;
+    DWORD dwBase = RunBase();
+    DWORD nExceptions = (DWORD)s_nKeyChanges;
+    for (DWORD i = 0; i < s_nRun; i++)
+        nExceptions += (s_awRunDelta[i] != dwBase && s_awRunDelta[i] != dwBase + 1) + (s_abRunLate[i] != 0);
+    s_cbAt = s_cbFile;
     PutByte(OP_RUN);
     PutNumber(s_nRun);
-    PutNumber(s_dwRunBase);
-    memmove(s_abFile + s_cbAt, s_abFile + s_cbRunBits, cbBits);
-    s_cbAt += cbBits;
+    PutNumber(dwBase);
+    for (DWORD i = 0; i < s_nRun; i += 8) {
+        BYTE b = 0;
+        for (DWORD k = 0; k < 8 && i + k < s_nRun; k++)
+            if (s_awRunDelta[i + k] == dwBase + 1)
+                b |= (BYTE)(1u << k);
+        PutByte(b);
+    }
+    PutNumber(nExceptions);
+    // In the order of the frames; a frame's keys, then its first tick, then a later one.
+    DWORD dwAt = 0;
+    int nKey = 0;
+    for (DWORD i = 0; i < s_nRun; i++) {
+        if (nKey < s_nKeyChanges && s_adwKeysAt[nKey] == i) {
+            PutException(&dwAt, i, s_adwKeysTo[nKey] << 2 | 1);
+            nKey++;
+        }
+        if (s_awRunDelta[i] != dwBase && s_awRunDelta[i] != dwBase + 1)
+            PutException(&dwAt, i, (DWORD)s_awRunDelta[i] << 2);
+        if (s_abRunLate[i] != 0)
+            PutException(&dwAt, i, (DWORD)s_abRunLate[i] << 2 | 2);
+    }
     s_cbFile = s_cbAt;
     s_nRun = 0;
+    s_nKeyChanges = 0;
 }
 
-static void AddToRun(DWORD dwDelta)
+static void AddToRun(DWORD dwDelta, int nLate, BOOL bNewKeys)
 {
-    if (s_nRun > 0 && !s_bRunHasOne && dwDelta + 1 == s_dwRunBase) {
-        // Every frame so far came one later than this one: they become the run's ones.
-        s_dwRunBase = dwDelta;
-        memset(s_abFile + s_cbRunBits, 0xFF, (s_nRun + 7) / 8);
-        s_bRunHasOne = TRUE;
-    }
-    if (s_nRun > 0 && (dwDelta < s_dwRunBase || dwDelta > s_dwRunBase + 1))
+    if (s_nRun == s_nMaxRun || s_nKeyChanges == s_nMaxKeyChanges)
         CloseRun();
-    if (s_nRun == 0) {
-        s_cbRunOp = s_cbFile;
-        s_cbRunBits = s_cbFile + 11;
-        s_dwRunBase = dwDelta;
-        s_bRunHasOne = FALSE;
+    if (bNewKeys) {
+        s_adwKeysAt[s_nKeyChanges] = s_nRun;
+        s_adwKeysTo[s_nKeyChanges] = s_dwStepKeys;
+        s_nKeyChanges++;
     }
-    BYTE* pbBits = s_abFile + s_cbRunBits + s_nRun / 8;
-    BYTE  bBit = (BYTE)(1u << (s_nRun % 8));
-    if (dwDelta != s_dwRunBase) {
-        *pbBits |= bBit;
-        s_bRunHasOne = TRUE;
-    } else {
-        *pbBits &= (BYTE)~bBit;
-    }
-    s_nRun++;
+    s_abRunLate[s_nRun] = (BYTE)nLate;
+    s_awRunDelta[s_nRun++] = (WORD)dwDelta;
 }
 
+// Where the file would end if the open run closed now, at the most it could take.
 static DWORD RecordEnd()
 {
-    return s_nRun > 0 ? s_cbRunBits + (s_nRun + 7) / 8 : s_cbFile;
+    return s_nRun > 0 ? s_cbFile + 11 + (s_nRun + 7) / 8 + 5 + 16 * s_nRun + 8 * (DWORD)s_nKeyChanges : s_cbFile;
 }
 
 static void PutReads()
@@ -266,21 +308,27 @@ static void CommitStep()
             DWORD dwGap = s_adwReads[0] - s_dwLast;
             s_dwPlayMs += dwGap < s_dwMaxGapMs ? dwGap : s_dwMaxGapMs;
         }
-        if (s_dwStepKeys != s_dwKeys) {
+        BOOL bNewKeys = s_dwStepKeys != s_dwKeys;
+        s_dwKeys = s_dwStepKeys;
+        // Alike: every tick as the first, or from one read on a millisecond later.
+        BOOL bAlike = s_nReads > 0 && s_adwReads[0] - s_dwLast < 0x10000;
+        int  nLate = 0;
+        for (int i = 1; i < s_nReads && bAlike; i++) {
+            if (nLate == 0 && s_adwReads[i] == s_adwReads[0] + 1)
+                nLate = i;
+            bAlike = s_adwReads[i] == s_adwReads[0] + (nLate != 0 ? 1 : 0);
+        }
+        if (bAlike) {
+            AddToRun(s_adwReads[0] - s_dwLast, nLate, bNewKeys);
+            s_dwLast = s_adwReads[s_nReads - 1];
+            return;
+        }
+        if (bNewKeys) {
             CloseRun();
             s_cbAt = s_cbFile;
             PutByte(OP_KEYS);
-            PutNumber(s_dwStepKeys);
+            PutNumber(s_dwKeys);
             s_cbFile = s_cbAt;
-            s_dwKeys = s_dwStepKeys;
-        }
-        BOOL bAlike = s_nReads > 0 && s_adwReads[0] - s_dwLast < 0x10000;
-        for (int i = 1; i < s_nReads && bAlike; i++)
-            bAlike = s_adwReads[i] == s_adwReads[0];
-        if (bAlike) {
-            AddToRun(s_adwReads[0] - s_dwLast);
-            s_dwLast = s_adwReads[0];
-            return;
         }
     }
 
@@ -369,6 +417,7 @@ static void TakeStart()
     s_dwFrames = 0;
     s_dwPlayMs = 0;
     s_nRun = 0;
+    s_nKeyChanges = 0;
     g_bRecording = TRUE;
 }
 
@@ -517,11 +566,16 @@ static REPLAYRESULT s_ended;      // what the file says the game came to
 static READER s_play;             // over the steps
 static int    s_nPlayKind;        // the step being played
 static DWORD  s_nPlayReads;       // ticks left in it to read, for one written out
-static BOOL   s_bPlayAlike;       // one of a run: every tick as its first
-static BOOL   s_bPlayFirst;       // its first tick is still to come
-static DWORD  s_dwPlayDelta;      // a run frame's first tick after the one before
+static BOOL   s_bPlayAlike;       // one of a run: every tick as its first, or one later from a read on
+static DWORD  s_dwPlayFrom;       // the tick before it
+static DWORD  s_dwPlayDelta;      // its first tick after that
+static DWORD  s_nPlayLateAt;      // the read from which it is a millisecond later; 0: none
+static DWORD  s_nPlayRead;        // its ticks read so far
 static DWORD  s_nRunLeft;         // frames left in the run being played
 static DWORD  s_nRunIndex;
+static DWORD  s_dwPlayRunBase;
+static DWORD  s_nExceptionsLeft;  // the run's exceptions not yet met
+static DWORD  s_nExceptionAt;     // the frame of the next one
 static DWORD  s_cbRunAt;          // its bits
 static DWORD  s_dwPlayKeys;
 static DWORD  s_dwPlayLast;
@@ -595,6 +649,23 @@ static BOOL CheckSteps(READER* pr, REPLAYRESULT* pEnded, char* szWhy, int cchWhy
                 pr->bBad = TRUE;
             if (!pr->bBad)
                 pr->cbAt += cbBits;
+            // Each exception at a frame of the run, in order; a frame changes its keys at most once.
+            DWORD nExceptions = TakeNumber(pr);
+            unsigned long long nAt = 0;
+            for (DWORD i = 0; i < nExceptions && !pr->bBad; i++) {
+                nAt += TakeNumber(pr);
+                DWORD dwValue = TakeNumber(pr);
+                if (pr->bBad)
+                    break;
+                if (nAt >= n || (dwValue & 3) == 3 || ((dwValue & 3) == 2 && (dwValue >> 2) - 1 >= (DWORD)s_nMaxReads)) {
+                    Why(szWhy, cchWhy, "a run of frames has an exception outside it");
+                    return FALSE;
+                }
+                if ((dwValue & 3) == 1 && ((dwValue >> 2) & ~s_dwKeyMask) != 0) {
+                    Why(szWhy, cchWhy, "it holds keys that no game can");
+                    return FALSE;
+                }
+            }
         } else {
             Why(szWhy, cchWhy, "it holds a step this game does not know");
             return FALSE;
@@ -724,6 +795,7 @@ void StartPlayback()
     s_nPlayReads = 0;
     s_bPlayAlike = FALSE;
     s_nRunLeft = 0;
+    s_nExceptionsLeft = 0;
     s_dwPlayKeys = 0;
     s_dwPlayLast = s_adwStart[s_nStartFields];
     s_dwPlayedFrames = 0;
@@ -735,10 +807,9 @@ void StartPlayback()
 static DWORD PlayedTick()
 {
     if (s_bPlayAlike) {
-        if (s_bPlayFirst) {
-            s_dwPlayLast += s_dwPlayDelta;
-            s_bPlayFirst = FALSE;
-        }
+        BOOL bLate = s_nPlayLateAt != 0 && s_nPlayRead >= s_nPlayLateAt;
+        s_nPlayRead++;
+        s_dwPlayLast = s_dwPlayFrom + s_dwPlayDelta + (bLate ? 1 : 0);
         return s_dwPlayLast;
     }
     if (s_nPlayReads == 0) {
@@ -763,17 +834,30 @@ static int NextStep(int* pnAction)
         s_nPlayReads--;
         s_dwPlayLast += UnZigZag(TakeNumber(&s_play));
     }
-    if (s_bPlayAlike && s_bPlayFirst)
-        s_dwPlayLast += s_dwPlayDelta;
+    if (s_bPlayAlike)
+        s_dwPlayLast = s_dwPlayFrom + s_dwPlayDelta + (s_nPlayLateAt != 0 ? 1 : 0);
     s_bPlayAlike = FALSE;
 
     if (s_nRunLeft > 0) {
         BOOL bOne = (s_abFile[s_cbRunAt + s_nRunIndex / 8] >> (s_nRunIndex % 8)) & 1;
+        s_dwPlayDelta = s_dwPlayRunBase + (bOne ? 1 : 0);
+        s_nPlayLateAt = 0;
+        while (s_nExceptionsLeft > 0 && s_nExceptionAt == s_nRunIndex) {
+            DWORD dwValue = TakeNumber(&s_play);
+            if ((dwValue & 3) == 1)
+                s_dwPlayKeys = dwValue >> 2;
+            else if ((dwValue & 3) == 2)
+                s_nPlayLateAt = dwValue >> 2;
+            else
+                s_dwPlayDelta = dwValue >> 2;
+            if (--s_nExceptionsLeft > 0)
+                s_nExceptionAt += TakeNumber(&s_play);
+        }
         s_nRunIndex++;
         s_nRunLeft--;
         s_bPlayAlike = TRUE;
-        s_bPlayFirst = TRUE;
-        s_dwPlayDelta = s_dwRunBase + (bOne ? 1 : 0);
+        s_dwPlayFrom = s_dwPlayLast;
+        s_nPlayRead = 0;
         return STEP_FRAME;
     }
     for (;;) {
@@ -784,10 +868,13 @@ static int NextStep(int* pnAction)
             continue;
         case OP_RUN: {
             s_nRunLeft = TakeNumber(&s_play);
-            s_dwRunBase = TakeNumber(&s_play);
+            s_dwPlayRunBase = TakeNumber(&s_play);
             s_cbRunAt = s_play.cbAt;
             s_play.cbAt += (s_nRunLeft + 7) / 8;
             s_nRunIndex = 0;
+            s_nExceptionsLeft = TakeNumber(&s_play);
+            if (s_nExceptionsLeft > 0)
+                s_nExceptionAt = TakeNumber(&s_play);
             return NextStep(pnAction);
         }
         case OP_FRAME:
@@ -809,7 +896,7 @@ static int NextStep(int* pnAction)
 static DWORD PeekFirstDelta()
 {
     if (s_bPlayAlike)
-        return s_bPlayFirst ? s_dwPlayDelta : 0;
+        return s_dwPlayDelta;
     if (s_nPlayReads == 0)
         return 0;
     READER r = s_play;
