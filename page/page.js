@@ -14,6 +14,8 @@ var PlomekPage = (function () {
   var image = null, imagePtr = 0;
 
   var page = {
+    canvas: canvas,     // where the frames go; layout.js cuts a phone's regions from it
+    layout: null,
     frames: 0,          // frames presented, for the page's checks
     firstFrameMs: -1,   // performance.now() at the first one
     messages: [],
@@ -50,6 +52,7 @@ var PlomekPage = (function () {
   var wholeOnly = new URLSearchParams(location.search).get('scale') === 'integer';
   function fit() {
     if (!canvas) return;
+    if (page.layout && page.layout.fit(view)) return;  // a phone's own layout (layout.js)
     var ratio = window.devicePixelRatio || 1;
     var fits = Math.min(view.clientWidth * ratio / canvas.width, view.clientHeight * ratio / canvas.height);
     var whole = Math.floor(fits);
@@ -57,6 +60,8 @@ var PlomekPage = (function () {
     canvas.style.width = (Math.floor(canvas.width * scale) / ratio) + 'px';
     canvas.style.height = (Math.floor(canvas.height * scale) / ratio) + 'px';
   }
+
+  page.refit = function () { fit(); };
 
   function writeCode(code) {
     var at = Module['_plomek_web_code'](), n = Math.min(code.length, 31);
@@ -106,6 +111,62 @@ var PlomekPage = (function () {
     writeCode(button.getAttribute('data-key') || '');
     Module['_plomek_web_button'](down ? 1 : 0);
   }
+  // The settings' keys for the actions the buttons stand for, as the game reads them: a letter or
+  // digit, F1 to F12, or a name. The moves go out on the keypad's 4, 6 and 8 and pause on Pause,
+  // which keep their meaning whatever the settings say; the turns and New follow the settings.
+  var NAMES = { space: 'Space', left: 'ArrowLeft', right: 'ArrowRight', up: 'ArrowUp', down: 'ArrowDown',
+                enter: 'Enter', esc: 'Escape', escape: 'Escape', tab: 'Tab', backspace: 'Backspace', pause: 'Pause' };
+  function codeOf(name) {
+    if (/^[a-z]$/i.test(name)) return 'Key' + name.toUpperCase();
+    if (/^[0-9]$/.test(name)) return 'Digit' + name;
+    if (/^f([1-9]|1[0-2])$/i.test(name)) return name.toUpperCase();
+    return NAMES[name.toLowerCase()] || '';
+  }
+  var ACTIONS = ['right', 'left', 'up', 'turn', 'turnback', 'new', 'slower', 'faster'];
+  var DEFAULTS = { right: 'ArrowRight', left: 'ArrowLeft', up: 'ArrowUp', turn: 'Space', turnback: 'KeyA', new: 'KeyR',
+                   slower: 'KeyJ', faster: 'KeyK' };
+  var settings = null;
+  function readSettings() {
+    var got = { delay: 0, keys: {} }, text = '';
+    try {
+      text = FS.readFile(ENV['XDG_CONFIG_HOME'] + '/plomek/settings.ini', { encoding: 'utf8' });
+    } catch (e) { /* none yet: the defaults */ }
+    var section = '';
+    text.split(/\r?\n/).forEach(function (line) {
+      line = line.replace(/[;#].*$/, '').trim();
+      var m = /^\[(.*)\]$/.exec(line);
+      if (m) { section = m[1].trim().toLowerCase(); return; }
+      m = /^([^=]+)=(.*)$/.exec(line);
+      if (!m) return;
+      var name = m[1].trim().toLowerCase(), value = m[2].trim();
+      if (section === 'game' && name === 'delay' && /^[0-9]+$/.test(value)) got.delay = Number(value);
+      if (section === 'keys' && ACTIONS.indexOf(name) >= 0 && codeOf(value)) got.keys[name] = codeOf(value);
+    });
+    // A key given to two actions keeps neither choice, as in the game.
+    var chosen = {};
+    for (var a in DEFAULTS) chosen[a] = got.keys[a] || DEFAULTS[a];
+    for (var x in chosen) for (var y in chosen)
+      if (x < y && chosen[x] === chosen[y]) { got.keys[x] = DEFAULTS[x]; got.keys[y] = DEFAULTS[y]; }
+    for (var k in DEFAULTS) got.keys[k] = got.keys[k] || DEFAULTS[k];
+    return got;
+  }
+  // Asked for by backend.cpp as the game opens its window: 0 the delay, else an action's key's code.
+  page.setting = function (which) {
+    if (!settings) {
+      settings = readSettings();
+      var buttons = { turn: 'Space', turnback: 'KeyA', new: 'KeyR' };
+      for (var a in buttons) {
+        var b = document.querySelector('.controls [data-action="' + a + '"]');
+        if (b) b.setAttribute('data-key', settings.keys[a]);
+      }
+    }
+    if (which === 0) return settings.delay;
+    var code = settings.keys[ACTIONS[which - 1]];
+    if (!code) return 0;
+    writeCode(code);
+    return 1;
+  };
+
   var controls = document.querySelectorAll('.controls button[data-key]');
   for (var b = 0; b < controls.length; b++) {
     ['pointerdown', 'pointerup', 'pointercancel', 'lostpointercapture'].forEach(function (type) {
@@ -234,6 +295,7 @@ var PlomekPage = (function () {
       imagePtr = rgba;
     }
     context.putImageData(image, 0, 0, 0, top, width, bottom - top);
+    if (page.layout) page.layout.rows(rgba, width, height, top, bottom);
   };
 
   page.nextFrame = function () {

@@ -1,8 +1,10 @@
 // The page on other devices, in headless Chromium through playwright-core: phones upright and on
-// their side with touch, the picture's scale on laptop and desktop pages, offline after one visit,
-// installability, a gamepad, and a download that never comes. scripts/smoke-web serves the page.
-// Arguments: the server's address, back.bmp, and the served copy of the service worker (rewritten
-// here as a new build would). PLOMEK_WEB_TOOLS is where playwright-core is.
+// their side with touch, the well's size at five sizes, the picture's scale on laptop and desktop
+// pages, offline after one visit, installability, a gamepad, and a download that never comes.
+// scripts/smoke-web serves the page.
+// Arguments: the server's address, back.bmp, the served copy of the service worker (rewritten here
+// as a new build would), and the folder for the screenshots at five sizes. PLOMEK_WEB_TOOLS is where
+// playwright-core is.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -10,7 +12,7 @@ import path from 'node:path';
 import { check, emptyWell, failed, launchOptions, pieceOn, readBmp, scoreOn, sleep } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
-const [base, backPath, workerPath] = process.argv.slice(2);
+const [base, backPath, workerPath, shots] = process.argv.slice(2);
 const game = base + '/game/index.html';
 const wellRef = emptyWell(readBmp(backPath));
 
@@ -49,20 +51,22 @@ async function phone(browser, width, height) {
     }));
     check(buttons.length >= 7 && buttons.every((b) => b.shown && b.width >= 48 && b.height >= 48),
       `a ${width} x ${height} phone shows the controls, each at least 48 px (${buttons.map((b) => `${b.key} ${b.width}x${b.height}`).join(', ')})`);
-    const screen = await box(page, '#screen'), move = await box(page, '#move'), turn = await box(page, '#turn');
+    // The phone's layout: the boxes and the well, cut from the frame, between or above the controls.
+    const screen = await box(page, '#phone'), move = await box(page, '#move'), turn = await box(page, '#turn');
+    const boxes = await box(page, '#boxes'), well = await box(page, '#wellbox');
     if (width < height) {
-      check(Math.round(screen.width) === width && move.top >= screen.bottom && turn.top >= screen.bottom,
-        `upright, the picture is as wide as the phone (${screen.width}) with the controls below it`);
+      check(boxes.bottom <= well.top && move.top >= well.bottom && turn.top >= well.bottom,
+        `upright, the boxes are above the well and the controls below it (${boxes.bottom} | ${well.top}-${well.bottom} | ${move.top})`);
     } else {
-      check(move.right <= screen.left && turn.left >= screen.right &&
-        Math.abs((screen.left - move.right) - (turn.left - screen.right)) <= 1,
-        `on its side, the picture is in the middle and the controls at both sides (${move.right} | ${screen.left}-${screen.right} | ${turn.left})`);
+      check(move.right <= screen.left && turn.left >= screen.right && boxes.right <= well.left,
+        `on its side, the boxes and the well are in the middle and the controls at both sides ` +
+        `(${move.right} | ${boxes.left}-${boxes.right} ${well.left}-${well.right} | ${turn.left})`);
     }
 
     // A finger held on "right" moves the piece, repeating as a held key does; first a new game, so
     // that the piece has room.
-    const right = await box(page, '[data-key="ArrowRight"]'), left = await box(page, '[data-key="ArrowLeft"]');
-    const up = await box(page, '[data-key="ArrowUp"]'), fresh = await box(page, '[data-key="KeyR"]');
+    const right = await box(page, '[data-action="right"]'), left = await box(page, '[data-action="left"]');
+    const up = await box(page, '[data-action="up"]'), fresh = await box(page, '[data-action="new"]');
     await touch(cdp, 'touchStart', [fresh]);
     await sleep(50);
     await touch(cdp, 'touchEnd', []);
@@ -91,7 +95,7 @@ async function phone(browser, width, height) {
 
     // Pause holds the piece where it is until it is pressed again (the piece rises every 800 ms).
     if (width < height) {
-      const pause = await box(page, '[data-key="Pause"]');
+      const pause = await box(page, '[data-action="pause"]');
       const tap = async () => { await touch(cdp, 'touchStart', [pause]); await sleep(50); await touch(cdp, 'touchEnd', []); };
       await tap();
       await sleep(200);
@@ -124,12 +128,55 @@ async function phone(browser, width, height) {
     const f0 = await page.evaluate(() => PlomekPage.frames);
     await page.setViewportSize({ width: height, height: width });
     await sleep(400);
-    const turned = await box(page, '#screen'), moveTurned = await box(page, '#move');
+    const turned = await box(page, '#wellbox'), moveTurned = await box(page, '#move'), boxesTurned = await box(page, '#boxes');
     const still = await page.evaluate(() => window.__sameGame === true && PlomekPage.frames);
-    check(still > f0 && (width < height ? moveTurned.right <= turned.left : Math.round(turned.width) === height),
-      `${shape}, turned: the page is laid out for the new shape and the game goes on (${turned.width} x ${turned.height})`);
+    check(still > f0 && (width < height ? moveTurned.right <= turned.left && boxesTurned.right <= turned.left
+                                        : boxesTurned.bottom <= turned.top && moveTurned.top >= turned.bottom),
+      `${shape}, turned: the page is laid out for the new shape and the game goes on (the well ${turned.width} x ${turned.height})`);
   } finally {
     await context.close();
+  }
+}
+
+// The well's width at the five sizes the page is laid out for, each with a screenshot: phones get
+// the layout built around the well, tablets and desktops the whole picture; nothing scrolls.
+async function fiveSizes(browser, shots) {
+  for (const c of [
+    { width: 390, height: 844, touch: true, ratio: 3, least: 320 },
+    { width: 844, height: 390, touch: true, ratio: 3, least: 200, fill: 0.8 },
+    { width: 360, height: 640, touch: true, ratio: 3, least: 260 },
+    { width: 820, height: 1180, touch: true, ratio: 2, whole: true },
+    { width: 1920, height: 1080, touch: false, ratio: 1, whole: true },
+  ]) {
+    const name = `${c.width} x ${c.height}`;
+    const context = await browser.newContext({ viewport: { width: c.width, height: c.height }, hasTouch: c.touch,
+      isMobile: c.touch, deviceScaleFactor: c.ratio, serviceWorkers: 'block' });
+    const page = await context.newPage();
+    try {
+      await page.goto(game);
+      if (!await playing(page, name)) continue;
+      await sleep(200);
+      const got = await page.evaluate(() => {
+        const inView = (e) => { const r = e.getBoundingClientRect();
+          return r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5; };
+        const shown = Array.from(document.querySelectorAll('#phone canvas, .controls button'))
+          .filter((e) => e.getBoundingClientRect().width > 0);
+        const screen = document.getElementById('screen');
+        return { well: PlomekPage.layout.well(), phone: PlomekPage.layout.phone, shown: shown.length,
+                 fits: shown.every(inView), scrolls: document.documentElement.scrollHeight > innerHeight ||
+                   document.documentElement.scrollWidth > innerWidth,
+                 picture: getComputedStyle(screen).opacity !== '0' && screen.getBoundingClientRect().width >= 320 };
+      });
+      await page.screenshot({ path: path.join(shots, `smoke-${c.width}x${c.height}.png`) });
+      const w = got.well.width, h = got.well.height;
+      const ok = !got.scrolls && got.fits && (c.whole ? got.picture && !got.phone
+        : got.phone && w >= c.least && (!c.fill || h >= c.fill * c.height));
+      check(ok, `${name}: the well is ${w.toFixed(0)} x ${h.toFixed(0)} CSS px` +
+        (c.whole ? ' in the whole picture' : ` (at least ${c.least} wide${c.fill ? `, ${c.fill * 100} % of the height` : ''})`) +
+        `, ${got.shown} boxes and buttons all in view, nothing scrolls`);
+    } finally {
+      await context.close();
+    }
   }
 }
 
@@ -379,6 +426,7 @@ async function texts(browser) {
   try {
     await phone(browser, 390, 844);
     await phone(browser, 844, 390);
+    await fiveSizes(browser, shots);
     await scales(browser);
     await offline();
     await gamepad(browser);

@@ -59,7 +59,7 @@ const framesCome = (page) => page.waitForFunction(() => window.PlomekPage && Plo
     context = await chromium.launchPersistentContext(profile, { ...launchOptions, viewport: { width: 640, height: 480 } });
     server = webRun(port);
     const first = await server.address;
-    check(first === `http://127.0.0.1:${port}/`, `make web-run PORT=${port} serves there (${server.said().trim()})`);
+    check(first === `http://127.0.0.1:${port}/`, `make web-run PORT=${port} serves there (${first})`);
     const page = context.pages()[0] || await context.newPage();
     await page.goto(first);
     const started = await framesCome(page);
