@@ -7,6 +7,8 @@
 #include "core/input/event_queue.h"
 #include "core/input/holding.h"
 #include "core/input/keys.h"
+#include "core/input/taps.h"
+#include "core/win32/user.h"
 
 #include <emscripten.h>
 #include <emscripten/em_js.h>
@@ -36,6 +38,8 @@ EM_JS(void, plomek_page_toggle_fullscreen, (), { PlomekPage.toggleFullscreen(); 
 EM_JS(void, plomek_page_key_heard, (int vk, int down), { PlomekPage.keyHeard(vk, down !== 0); });
 EM_ASYNC_JS(void, plomek_page_wait, (), { await PlomekPage.waitEvent(); });
 EM_JS(int, plomek_page_pads, (int32_t* state, int count), { return PlomekPage.pads(state, count) ? 1 : 0; });
+// The settings' delay (which 0) or the code of an action's key (which 1...) into plomek_web_code().
+EM_JS(int, plomek_page_setting, (int which), { return PlomekPage.setting(which); });
 EM_ASYNC_JS(void, plomek_page_message, (const char* text, int textLength, const char* caption, int captionLength), {
     await PlomekPage.message(UTF8ToString(text, textLength), UTF8ToString(caption, captionLength));
 });
@@ -77,12 +81,60 @@ static_assert(kPads <= input::Keys::kPads);
 struct Input {
     EventQueue events;
     input::Keys keys;
+    input::Taps taps;  // the page's buttons and the pads' buttons act once for each tap
     std::array<bool, kPads> connected{};
     std::array<PadState, kPads> padState{};
+    std::array<int32_t, kPads> padPressed{};  // the buttons as the pad last reported them
+    std::array<int32_t, kPads> padHeldOn{};   // let go on the pad, held on until the game has acted
     std::array<char, 32> code{};   // the page writes a key's KeyboardEvent.code here, ASCII
 };
 
 Input g_input;
+
+// The clock as the game reads it: the moment it got its turn back from the page, so that its reads
+// within one turn agree with each other and with the taps' copy of its key rule. A long turn (the
+// start, a restore) sees time pass all the same.
+uint64_t g_turnMs = 0;
+bool g_turnSet = false;
+
+void TurnBegins()
+{
+    g_turnMs = static_cast<uint64_t>(emscripten_get_now());
+    g_turnSet = true;
+}
+
+// The source a tap was held on for: 0 the page's buttons, else a pad's control.
+constexpr int kPageButtons = 0;
+int PadSource(size_t pad, int control) { return 1 + static_cast<int>(pad) * 16 + control; }
+
+void LetGoTap(int vk, int who)
+{
+    if (who == kPageButtons) {
+        g_input.keys.Button(vk, false);
+        return;
+    }
+    const size_t pad = static_cast<size_t>((who - 1) / 16);
+    if (pad < kPads) g_input.padHeldOn[pad] &= ~(1 << ((who - 1) % 16));  // let go at the next report
+}
+
+void KeysRead(std::span<const BYTE, 256> keys)
+{
+    g_input.taps.Read(keys, Ticks(), LetGoTap);
+}
+
+// The delay and the actions' keys as the settings give them, for the taps' copy of the key rule.
+void TakeSettings()
+{
+    input::Taps::Keymap map;
+    int* const actions[] = {&map.right, &map.left, &map.up, &map.turn, &map.turnBack, &map.newGame, &map.slower, &map.faster};
+    for (size_t i = 0; i < std::size(actions); ++i) {
+        if (!plomek_page_setting(static_cast<int>(i) + 1)) continue;
+        g_input.code.back() = 0;
+        if (const int vk = keys::FromCode(g_input.code.data())) *actions[i] = vk;
+    }
+    g_input.taps.SetKeys(map);
+    if (const int delay = plomek_page_setting(0); delay > 0) g_input.taps.SetDelay(delay);
+}
 
 void Push(Event::Kind kind, int vk = 0)
 {
@@ -107,11 +159,19 @@ void PollPads()
         if (!s.connected) {
             if (g_input.connected[i]) pad.LetGo(g_input.keys.Holders());
             g_input.connected[i] = false;
+            g_input.padPressed[i] = g_input.padHeldOn[i] = 0;
             continue;
         }
         g_input.connected[i] = true;
-        for (int c = 0; c < pads::kControls; ++c)
-            pad.Button(static_cast<pads::Control>(c), (s.buttons >> c) & 1, g_input.keys.Holders());
+        for (int c = 0; c < pads::kControls; ++c) {
+            const int32_t bit = 1 << c, was = g_input.padPressed[i] & bit, now = s.buttons & bit;
+            const int vk = pads::KeyOf(static_cast<pads::Control>(c));
+            if (now && !was) g_input.taps.Press(vk);
+            if (!now && was && !g_input.taps.Release(vk, PadSource(i, c))) g_input.padHeldOn[i] |= bit;
+            pad.Button(static_cast<pads::Control>(c), ((s.buttons | g_input.padHeldOn[i]) & bit) != 0,
+                       g_input.keys.Holders());
+        }
+        g_input.padPressed[i] = s.buttons;
         pad.StickX(s.x, g_input.keys.Holders());
         pad.StickY(s.y, g_input.keys.Holders());
     }
@@ -144,6 +204,8 @@ bool OpenWindow(std::string_view title, const Launch&, std::string& whyNot)
     }
     g_screen.open = true;
     g_input.keys.SetSink(KeyChanged);
+    TakeSettings();
+    SetKeyReadHook(KeysRead);
     return true;
 }
 
@@ -232,6 +294,7 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
     // The pace is the page's animation frames, whether anything changed or not; the pads are read
     // once a frame, in time for the next.
     plomek_page_next_frame();
+    TurnBegins();
     PollPads();
 }
 
@@ -243,18 +306,23 @@ bool PollEvent(Event& event)
 void WaitEvent()
 {
     // The page runs its handlers only while the game waits, so nothing can come in between.
-    if (g_input.events.Empty()) plomek_page_wait();
+    if (g_input.events.Empty()) {
+        plomek_page_wait();
+        TurnBegins();
+    }
 }
 
 uint32_t Ticks()
 {
     // The page's monotonic clock, in milliseconds since it loaded; the game wants only differences.
-    return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+    const auto now = static_cast<uint64_t>(emscripten_get_now());
+    return static_cast<uint32_t>(g_turnSet && now - g_turnMs <= 100 ? g_turnMs : now);
 }
 
 void ShowMessage(std::string_view text, std::string_view caption)
 {
     plomek_page_message(text.data(), Length(text), caption.data(), Length(caption));
+    TurnBegins();
 }
 
 void FilesChanged()
@@ -304,7 +372,12 @@ EMSCRIPTEN_KEEPALIVE int plomek_web_key(int down, int alt, int ctrlOrMeta, int r
 EMSCRIPTEN_KEEPALIVE void plomek_web_active(int active)
 {
     using namespace plat::backend;
-    if (!active) g_input.keys.PlayerLeft();
+    if (!active) {
+        g_input.keys.PlayerLeft();
+        g_input.taps.Forget();
+        g_input.padPressed.fill(0);
+        g_input.padHeldOn.fill(0);
+    }
     Push(active ? Event::Activate : Event::Deactivate);
 }
 
@@ -313,7 +386,9 @@ EMSCRIPTEN_KEEPALIVE void plomek_web_button(int down)
 {
     using namespace plat::backend;
     g_input.code.back() = 0;
-    g_input.keys.Button(plat::keys::FromCode(g_input.code.data()), down != 0);
+    const int vk = plat::keys::FromCode(g_input.code.data());
+    // A tap is held on until the game has acted on it (core/input/taps.h).
+    if (down ? g_input.taps.Press(vk) : g_input.taps.Release(vk, kPageButtons)) g_input.keys.Button(vk, down != 0);
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <span>
 #include <string_view>
 
 namespace plat {
@@ -17,5 +18,10 @@ bool IsLiveWindow(HWND hWnd);
 // window, a box nobody can see) adds no line, and no call's name, of its own.
 void TellWhyNot(std::string_view why);
 bool ToldWhyNot();
+
+// Called at each GetKeyboardState with the keys as the game is given them: a backend that holds a
+// tapped button on until the game has acted (core/input/taps.h) follows the game's reads here.
+using KeyReadHook = void (*)(std::span<const BYTE, 256> keys);
+void SetKeyReadHook(KeyReadHook hook);
 
 }  // namespace plat

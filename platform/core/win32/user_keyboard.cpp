@@ -1,6 +1,8 @@
 // The keyboard as the game reads it: key messages, the state array and characters.
 #include "core/win32/user_state.h"
 
+#include "core/win32/user.h"
+
 #include "core/testing/testing.h"
 
 #include <cstring>
@@ -13,6 +15,7 @@ namespace {
 
 // Keys that went down since the last GetKeyboardState: a tap between two reads still reads as held once.
 std::array<bool, 256> g_pressedSinceRead{};
+plat::KeyReadHook g_keyReadHook = nullptr;
 
 }  // namespace
 
@@ -50,6 +53,11 @@ void ResetKeyboard()
 
 }  // namespace plat::user
 
+void plat::SetKeyReadHook(KeyReadHook hook)
+{
+    user::g_keyReadHook = hook;
+}
+
 using namespace plat;
 using namespace plat::user;
 
@@ -77,5 +85,6 @@ BOOL WINAPI GetKeyboardState(PBYTE lpKeyState)
         if (g_pressedSinceRead[vk]) lpKeyState[vk] |= 0x80;
     }
     g_pressedSinceRead.fill(false);
+    if (g_keyReadHook) g_keyReadHook(std::span<const BYTE, 256>(lpKeyState, 256));
     return TRUE;
 }
