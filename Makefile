@@ -32,7 +32,7 @@ game: setup $(BUILD)/CMakeCache.txt
 
 # Options go to the game as they are: make run ARGS=--windowed
 run: game
-	@echo "run: starting $(BUILD)/plomek $(ARGS) (Esc ends it)"
+	@echo "run: starting $(strip $(BUILD)/plomek $(ARGS)) (Esc ends it)"
 	@cd $(BUILD)/data && exec ../plomek $(ARGS)
 
 # One line per test program and a total while all pass; the whole output of any test that fails.
