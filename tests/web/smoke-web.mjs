@@ -190,12 +190,13 @@ const wellRef = emptyWell(back);
 
     // Each key the game and the layer use reaches the game as its virtual key, down and up, and
     // Alt+Enter is the page's: the game hears the Alt and never the Enter. Keys that toggle something
-    // (pause) are pressed twice, so that the game is as it was.
+    // (pause, the help card) are pressed twice, so that the game is as it was.
     const keys = [
       ['ArrowLeft', 0x25], ['ArrowUp', 0x26], ['ArrowRight', 0x27], ['ArrowDown', 0x28],
       ['Numpad4', 0x64], ['Numpad6', 0x66], ['Numpad8', 0x68], ['Space', 0x20],
       ['KeyA', 0x41], ['KeyJ', 0x4A], ['KeyK', 0x4B], ['KeyM', 0x4D], ['KeyM', 0x4D],
       ['KeyP', 0x50], ['KeyP', 0x50], ['Pause', 0x13], ['Pause', 0x13],
+      ['F1', 0x70], ['F1', 0x70], ['KeyH', 0x48], ['KeyH', 0x48],
       ['Enter', 0x0D], ['NumpadEnter', 0x0D], ['AltLeft', 0x12], ['AltRight', 0x12],
     ];  // R comes after the score's check below: it would start a new game before the score is kept
     const heard = async (what) => {
