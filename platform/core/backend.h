@@ -40,6 +40,9 @@ struct Launch {
     Renderer renderer = Renderer::Any;    // a way to the screen asked for by name
     std::optional<int64_t> startNs;       // when the program was started (ns since 1970), for figures
     Desktop  desktop;
+    // For a display that goes away for good, when the program must end at once: the game writes
+    // what it keeps (its score, its settings), touching no display, and returns. Set by the core.
+    void (*endSession)() = nullptr;
 };
 
 struct Event {

@@ -261,6 +261,7 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define WM_SETTEXT            0x000C
 #define WM_CLOSE              0x0010
 #define WM_QUIT               0x0012
+#define WM_ENDSESSION         0x0016
 #define WM_ACTIVATEAPP        0x001C
 #define WM_SETCURSOR          0x0020
 #define WM_KEYDOWN            0x0100

@@ -185,6 +185,7 @@ bool OpenWindow(std::string_view title, const Launch& launch, std::string& whyNo
 {
     if (g_sdl.window) return true;
     if (!EnsureVideo(launch.desktop, whyNot)) return false;
+    sdl::EndSessionWith(launch.endSession);
 
     g_sdl.fullscreen = !launch.windowed;
     g_sdl.managed = plat::sdl::HasWindowManager();

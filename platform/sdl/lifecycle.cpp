@@ -55,11 +55,20 @@ extern "C" void OnHangup(int)
         g_hangup = 1;
 }
 
+void (*g_endSession)() = nullptr;
+
 extern "C" int OnDisplayLost(Display*)
 {
     static const char kLine[] = "plomek: the display was lost; the game ends\n";
     ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
     (void)written;
+    // The game keeps its score and settings first; should that meet the dead connection after
+    // all, this runs again and ends at once.
+    static bool s_ending = false;
+    if (!s_ending && g_endSession) {
+        s_ending = true;
+        g_endSession();
+    }
     _exit(1);
 }
 
@@ -89,6 +98,11 @@ void WatchDisplay()
         c.ours = sigaction(c.sig, &ours, nullptr) == 0;
     }
     if (VideoDriverIs("x11")) XSetIOErrorHandler(OnDisplayLost);
+}
+
+void EndSessionWith(void (*endSession)())
+{
+    g_endSession = endSession;
 }
 
 bool TakeQuitSignal()

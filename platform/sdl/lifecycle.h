@@ -10,6 +10,9 @@ void WatchSignals();
 // Once SDL has a display: losing it ends the program at once, with one line and a failure code.
 void WatchDisplay();
 
+// What losing the display calls before the program ends (Launch::endSession).
+void EndSessionWith(void (*endSession)());
+
 // True once for each hang-up that SDL could not be handed as a quit of its own.
 bool TakeHangup();
 

@@ -39,6 +39,14 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         }
         PostQuitMessage(0);
         return 0;
+    case WM_ENDSESSION:
+        // The session ends with the process, here too when the display goes away: what the game
+        // keeps is written now, and nothing else is done.
+        if (wParam && g_pDirectDraw) {
+            RecordScore();
+            SaveSettings();
+        }
+        return 0;
     case WM_ACTIVATEAPP:
         g_bActive = (wParam == 1 || wParam == 2);
         // Back in front, a paused game shows its frame again; it stays paused.

@@ -383,3 +383,23 @@ TEST(Settings, AKeyAskedForByManyActionsGoesToNoneOfThem)
         });
     }
 }
+
+// A display that goes away ends the program at once (the SDL backend), after what is kept is written.
+TEST(Settings, ADisplayLostForGoodKeepsTheScoreAndTheSettings)
+{
+    Folders folders;
+    const fs::path scores = fs::path(std::getenv("XDG_DATA_HOME")) / "plomek" / "scores";
+    RunProgram([scores](headless::Script& s) {
+        s.AtFrame(2).Hold(VK_UP).Hold('J');
+        s.AtFrame(20).Release(VK_UP).Release('J');
+        s.AtFrame(25).Call([scores] {
+            ASSERT_GT(g_nScore, 0);
+            ASSERT_FALSE(fs::exists(scores));
+            ASSERT_NE(headless::WindowLaunch().endSession, nullptr);
+            headless::WindowLaunch().endSession();
+            EXPECT_NE(support::ReadFile(scores).find("\n" + std::to_string(g_nScore) + " "), std::string::npos)
+                << support::ReadFile(scores);
+            EXPECT_NE(support::ReadFile(ConfigFile()).find("delay="), std::string::npos);
+        });
+    });
+}

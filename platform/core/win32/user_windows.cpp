@@ -68,6 +68,14 @@ const WindowClass* FindClass(LPCSTR name, size_t* index)
     return nullptr;
 }
 
+// The display is gone and the program ends as this returns: the game window is told the session
+// ends, as Windows tells it, so it writes what it keeps.
+void EndSession()
+{
+    if (Find(g_main)) SendMessageA(g_main, WM_ENDSESSION, TRUE, 0);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 Window* Find(HWND h)
@@ -224,7 +232,9 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 
     if (!Find(g_main)) {
         std::string whyNot;
-        if (!backend::OpenWindow(w->title, LaunchForWindow(), whyNot)) {
+        backend::Launch launch = LaunchForWindow();
+        launch.endSession = EndSession;
+        if (!backend::OpenWindow(w->title, launch, whyNot)) {
             TellWhyNot("the window cannot be opened: " + whyNot);
             return FALSE;
         }
