@@ -95,6 +95,10 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
 bool PollEvent(Event& event);
 void WaitEvent();
 uint32_t Ticks();  // milliseconds of a clock that only moves on; wraps at 2^32
+// How many times a second the display shows a new frame, where Present keeps that pace; 0 where
+// it is not known.
+int RefreshRate();
+void Sleep(uint32_t ms);  // Sleep's: the calling thread, for that long
 // A modal box with `text` and `caption`, once the core has written them on standard error; returns
 // when the player has closed it, or at once where nobody could see one.
 void ShowMessage(std::string_view text, std::string_view caption);

@@ -7,6 +7,8 @@
 #include "core/graphics/pixels.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +43,10 @@ struct State {
     FrameLog frames;
     std::vector<MessageBoxRecord> boxes;
     uint64_t presents = 0, waits = 0;
+    uint64_t sleeps = 0, sleptMs = 0;
+    uint32_t presentWaitMs = 0;
+    // Frames are shown the moment they come, so no frame is ever early; a test sets a display's.
+    uint32_t refreshHz = 1000;
     uint64_t idleCloses = 0;
     bool modeSet = false;
     int  modeSets = 0, modeRestores = 0;
@@ -195,6 +201,10 @@ void AdvanceTicks(uint32_t ms) { S().clock += ms; }
 uint32_t Now() { return static_cast<uint32_t>(S().clock); }
 void SetFrameStep(uint32_t ms) { S().frameStep = ms; }
 void SetReadStep(uint32_t ms) { S().readStep = ms; }
+void SetPresentWait(uint32_t ms) { S().presentWaitMs = ms; }
+void SetRefreshRate(uint32_t hz) { S().refreshHz = hz; }
+uint64_t Sleeps() { return S().sleeps; }
+uint64_t SleptMs() { return S().sleptMs; }
 
 void FailOpenWindow(std::string whyNot) { S().failOpen = std::move(whyNot); }
 void FailAudio(std::string whyNot) { S().failAudio = std::move(whyNot); }
@@ -366,6 +376,7 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
     ++s.presents;
     s.clock += s.frameStep;
     s.runMs += s.frameStep;
+    if (s.presentWaitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(s.presentWaitMs));
 }
 
 bool PollEvent(Event& event)
@@ -403,6 +414,15 @@ void WaitEvent()
         std::abort();
     }
     headless::Push(Event::Close);
+}
+
+int RefreshRate() { return static_cast<int>(S().refreshHz); }
+
+void Sleep(uint32_t ms)
+{
+    ++S().sleeps;
+    S().sleptMs += ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 uint32_t Ticks()

@@ -30,6 +30,14 @@ uint32_t Now();  // the clock as it stands: unlike the program's reads, looking 
 void     SetFrameStep(uint32_t ms);  // added after every presented frame; 16 at start, 0 allowed
 void     SetReadStep(uint32_t ms);   // added after every read by the program, as a real clock runs on
                                      // while a program spins; 0 at start
+// Real time each presented frame takes, as on a display that paces its flips; 0 at start.
+void     SetPresentWait(uint32_t ms);
+// What the display mode says of its refresh: 1000 at start (a frame is shown the moment it comes),
+// 0 for nothing said.
+void     SetRefreshRate(uint32_t hz);
+// Sleep calls, and the milliseconds they asked for.
+uint64_t Sleeps();
+uint64_t SleptMs();
 
 // Timed actions. AtMs and AtFrame are counted from the moment the script is installed: milliseconds
 // of clock, or frames presented. Actions at the same moment happen in the order written.

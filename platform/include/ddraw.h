@@ -67,6 +67,7 @@ extern "C" const GUID IID_IDirectDrawSurface4;
 #define DDSD_BACKBUFFERCOUNT      0x00000020L
 #define DDSD_LPSURFACE            0x00000800L
 #define DDSD_PIXELFORMAT          0x00001000L
+#define DDSD_REFRESHRATE          0x00040000L
 
 // Surface capabilities
 #define DDSCAPS_BACKBUFFER        0x00000004L
@@ -123,7 +124,8 @@ typedef struct _DDSURFACEDESC2 {
     DWORD         dwWidth;
     LONG          lPitch;
     DWORD         dwBackBufferCount;
-    DWORD         dwReserved1[3];
+    DWORD         dwRefreshRate;
+    DWORD         dwReserved1[2];
     LPVOID        lpSurface;
     DDCOLORKEY    ddckReserved[4];
     DDPIXELFORMAT ddpfPixelFormat;
@@ -150,6 +152,7 @@ struct IDirectDraw4 : public IUnknown {
                              IUnknown FAR* pUnkOuter) PURE;
     STDMETHOD(CreateSurface)(LPDDSURFACEDESC2 lpDDSurfaceDesc2, LPDIRECTDRAWSURFACE4 FAR* lplpDDSurface,
                              IUnknown FAR* pUnkOuter) PURE;
+    STDMETHOD(GetDisplayMode)(LPDDSURFACEDESC2 lpDDSurfaceDesc2) PURE;
     STDMETHOD(RestoreDisplayMode)() PURE;
     STDMETHOD(SetCooperativeLevel)(HWND hWnd, DWORD dwFlags) PURE;
     STDMETHOD(SetDisplayMode)(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, DWORD dwRefreshRate, DWORD dwFlags) PURE;

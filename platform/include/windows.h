@@ -28,6 +28,7 @@ typedef uint16_t       WORD;
 typedef uint32_t       DWORD;
 typedef int32_t        LONG;
 typedef uint32_t       ULONG;
+typedef int64_t        LONGLONG;
 typedef int            INT;
 typedef unsigned int   UINT;
 typedef char           CHAR;
@@ -118,7 +119,7 @@ typedef union _LARGE_INTEGER {
         DWORD LowPart;
         LONG  HighPart;
     } u;
-    int64_t QuadPart;
+    LONGLONG QuadPart;
 } LARGE_INTEGER, *PLARGE_INTEGER;
 
 typedef struct tagMSG {

@@ -329,6 +329,16 @@ void WaitEvent()
     if (SDL_WaitEvent(&e)) Translate(e);
 }
 
+int RefreshRate()
+{
+    return plat::sdl::ViewRefreshRate();
+}
+
+void Sleep(uint32_t ms)
+{
+    SDL_Delay(ms);
+}
+
 uint32_t Ticks()
 {
     // Milliseconds since the layer first asked; only differences matter to the game.

@@ -32,6 +32,7 @@ void ReadRefresh()
     if (TheView().window && SDL_GetWindowDisplayMode(TheView().window, &mode) == 0) hz = mode.refresh_rate;
     if (hz <= 0 && SDL_GetDesktopDisplayMode(0, &mode) == 0) hz = mode.refresh_rate;
     TheView().pacer.SetRefresh(hz);
+    TheView().refreshHz = hz;
 }
 
 // Keeps the rows that changed, and the palette, for drawing the frame again later.
@@ -208,6 +209,11 @@ void ViewExposed()
         return;
     }
     if (v.surface && v.haveFrame) SDL_UpdateWindowSurface(v.window);
+}
+
+int ViewRefreshRate()
+{
+    return TheView().refreshHz;
 }
 
 }  // namespace plat::sdl

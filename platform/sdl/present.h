@@ -23,4 +23,7 @@ void PresentView(std::span<const uint8_t> pixels, int pitch, int width, int heig
 void ViewResized();
 void ViewExposed();
 
+// The display's refresh rate as SDL gives it, 0 where it does not.
+int ViewRefreshRate();
+
 }  // namespace plat::sdl

@@ -26,6 +26,7 @@ struct View {
     Path path = Path::Surface;
     bool pace = true;
     Pacer pacer;
+    int refreshHz = 0;  // the display's, as SDL tells it; 0 where it does not
 
     // The last frame as it came, so that a resize can draw it again without the game.
     int width = 0, height = 0;

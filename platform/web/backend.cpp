@@ -37,6 +37,7 @@ EM_JS(void, plomek_page_woken, (int frameToo), { PlomekPage.woken(frameToo !== 0
 EM_JS(void, plomek_page_toggle_fullscreen, (), { PlomekPage.toggleFullscreen(); });
 EM_JS(void, plomek_page_key_heard, (int vk, int down), { PlomekPage.keyHeard(vk, down !== 0); });
 EM_ASYNC_JS(void, plomek_page_wait, (), { await PlomekPage.waitEvent(); });
+EM_ASYNC_JS(void, plomek_page_sleep, (int ms), { await new Promise((done) => setTimeout(done, ms)); });
 EM_JS(int, plomek_page_pads, (int32_t* state, int count), { return PlomekPage.pads(state, count) ? 1 : 0; });
 // The settings' delay (which 0) or the code of an action's key (which 1...) into plomek_web_code().
 EM_JS(int, plomek_page_setting, (int which), { return PlomekPage.setting(which); });
@@ -256,6 +257,23 @@ void ScreenSize(const Desktop&, int& width, int& height)
     height = kHeight;
 }
 
+namespace {
+
+// The page's animation frames come at the display's refresh; the shortest time between two of
+// them lately is taken for its period (it drifts up slowly, in case the display changed).
+double g_frameMs = 0;
+double g_lastFrame = 0;
+
+void NoteFrame(double now)
+{
+    const double gap = now - g_lastFrame;
+    g_lastFrame = now;
+    if (gap <= 2 || gap > 250) return;  // a frame dropped or held up by the page says nothing of it
+    g_frameMs = g_frameMs == 0 || gap < g_frameMs ? gap : g_frameMs + (gap - g_frameMs) / 256;
+}
+
+}  // namespace
+
 void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
              std::span<const PALETTEENTRY, 256> palette, Rows changed)
 {
@@ -294,6 +312,7 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
     // The pace is the page's animation frames, whether anything changed or not; the pads are read
     // once a frame, in time for the next.
     plomek_page_next_frame();
+    NoteFrame(emscripten_get_now());
     TurnBegins();
     PollPads();
 }
@@ -310,6 +329,16 @@ void WaitEvent()
         plomek_page_wait();
         TurnBegins();
     }
+}
+
+int RefreshRate()
+{
+    return g_frameMs > 0 ? static_cast<int>(1000 / g_frameMs + 0.5) : 0;
+}
+
+void Sleep(uint32_t ms)
+{
+    plomek_page_sleep(static_cast<int>(std::min<uint32_t>(ms, 0x7FFFFFFF)));
 }
 
 uint32_t Ticks()

@@ -212,6 +212,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
             if (!PollKeyboard())
                 return 0;
             FrameStep();
+            PaceFrame();
         }
     }
 }

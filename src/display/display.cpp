@@ -227,6 +227,49 @@ void FlipScreen()
     s_bRestoredThisFrame = FALSE;
 }
 
+// Where Flip does not wait for the display (Wine's comes back at once), the loop would draw frames
+// as fast as it can: a frame that comes back well within the display's refresh period sleeps the
+// rest of it. A Flip that waits never comes back that soon, so there nothing is added. The game's
+// speed is by its clock, not by its frames.
+static LONGLONG s_llFramePeriod;  // in performance-counter counts; 0 until the first frame
+static LONGLONG s_llFrequency;
+static LARGE_INTEGER s_liFrameEnd;
+
+static DWORD RefreshRate()
+{
+    DDSURFACEDESC2 ddsd = {};
+    ddsd.dwSize = sizeof(ddsd);
+    // Windows says 0 or 1 for the hardware's default; 60 Hz then, as where nothing is said.
+    if (g_pDirectDraw && g_pDirectDraw->GetDisplayMode(&ddsd) == DD_OK && (ddsd.dwFlags & DDSD_REFRESHRATE) &&
+        ddsd.dwRefreshRate >= 24 && ddsd.dwRefreshRate <= 1000)
+        return ddsd.dwRefreshRate;
+    return 60;
+}
+
+void PaceFrame()
+{
+    LARGE_INTEGER liNow;
+    if (!QueryPerformanceCounter(&liNow))
+        return;
+    if (s_llFramePeriod == 0) {
+        LARGE_INTEGER liFrequency;
+        if (!QueryPerformanceFrequency(&liFrequency) || liFrequency.QuadPart <= 0)
+            return;
+        s_llFrequency = liFrequency.QuadPart;
+        s_llFramePeriod = s_llFrequency / RefreshRate();
+    } else {
+        LONGLONG llElapsed = liNow.QuadPart - s_liFrameEnd.QuadPart;
+        if (llElapsed >= 0 && llElapsed < s_llFramePeriod * 3 / 4) {
+            DWORD dwRest = (DWORD)((s_llFramePeriod - llElapsed) * 1000 / s_llFrequency);
+            if (dwRest > 0) {
+                Sleep(dwRest);
+                QueryPerformanceCounter(&liNow);
+            }
+        }
+    }
+    s_liFrameEnd = liNow;
+}
+
 void BltWithRetry(IDirectDrawSurface4* pddsDest, RECT* prcDest, IDirectDrawSurface4* pddsSrc, RECT* prcSrc)
 {
     DDBLTFX ddbltfx = {};

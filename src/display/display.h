@@ -19,6 +19,7 @@ HRESULT FailStartup(HWND hwnd, HRESULT hRet, LPCSTR szError, ...);
 void    ReleaseDisplay();
 HRESULT RestoreSurfaces();
 void    FlipScreen();
+void    PaceFrame();  // after each frame of the main loop
 void    BltWithRetry(IDirectDrawSurface4* pddsDest, RECT* prcDest, IDirectDrawSurface4* pddsSrc, RECT* prcSrc);
 
 // A surface that still answers DDERR_WASSTILLDRAWING this long after its first such answer is

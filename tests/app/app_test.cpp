@@ -270,3 +270,42 @@ TEST(App, TheMouseCursorNeverShowsOverTheWindow)
         EXPECT_FALSE(headless::CursorShown());
     });
 }
+
+// Where the flip comes back at once (as Wine's does), the loop sleeps out the rest of the display's
+// period after each frame, 60 Hz where the mode names none; where the flip itself waits for the
+// display, nothing is added. The frames and the game's clock are the same either way.
+TEST(App, AFlipThatDoesNotWaitIsPacedToTheDisplayAndOneThatWaitsIsNot)
+{
+    struct Case { const char* name; uint32_t hz; uint32_t flipWaitMs; bool sleeps; uint32_t periodMs; };
+    const Case kCases[] = {
+        {"a flip that does not wait, 60 Hz", 60, 0, true, 16},
+        {"a flip that does not wait, no rate said", 0, 0, true, 16},
+        {"a flip that does not wait, 100 Hz", 100, 0, true, 10},
+        {"a flip that waits for a 60 Hz display", 60, 17, false, 16},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        InFreshProcess([&c] {
+            EnterTestPictures();
+            FreshStart();
+            headless::SetRefreshRate(c.hz);
+            headless::SetPresentWait(c.flipWaitMs);
+            headless::Script s;
+            s.AtFrame(40).Hold(VK_ESCAPE);
+            headless::SetScript(s);
+            EXPECT_EQ(RunWinMain(), 0);
+            const auto& frames = headless::Frames();
+            ASSERT_GE(frames.size(), 40u);
+            for (size_t i = 1; i < 40; ++i) EXPECT_EQ(frames[i].tick - frames[i - 1].tick, 16u) << "frame " << i;
+            if (!c.sleeps) {
+                EXPECT_EQ(headless::Sleeps(), 0u);
+                return;
+            }
+            // A frame that took long on a busy machine is not slept after: most frames are.
+            EXPECT_GE(headless::Sleeps(), 30u);
+            EXPECT_LE(headless::Sleeps(), 41u) << "once a frame at most";
+            EXPECT_LE(headless::SleptMs(), headless::Sleeps() * c.periodMs) << "never more than a period";
+            EXPECT_GE(headless::SleptMs(), headless::Sleeps() * (c.periodMs / 4)) << "the rest of the period";
+        });
+    }
+}

@@ -103,6 +103,39 @@ HRESULT DirectDraw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, D
     return DD_OK;
 }
 
+HRESULT DirectDraw::GetDisplayMode(LPDDSURFACEDESC2 desc)
+{
+    if (auto hr = Fault("GetDisplayMode")) return *hr;
+    if (!desc || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
+    int w = 0, h = 0;
+    DisplaySize(w, h);
+    *desc = DDSURFACEDESC2{};
+    desc->dwSize = sizeof(DDSURFACEDESC2);
+    desc->dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    desc->dwWidth = static_cast<DWORD>(w);
+    desc->dwHeight = static_cast<DWORD>(h);
+    DDPIXELFORMAT& pf = desc->ddpfPixelFormat;
+    pf.dwSize = sizeof(DDPIXELFORMAT);
+    if (modeSet_) {
+        desc->lPitch = w;
+        pf.dwFlags = DDPF_PALETTEINDEXED8 | DDPF_RGB;
+        pf.dwRGBBitCount = 8;
+    } else {
+        desc->lPitch = w * 4;
+        pf.dwFlags = DDPF_RGB;
+        pf.dwRGBBitCount = 32;
+        pf.dwRBitMask = 0x00FF0000;
+        pf.dwGBitMask = 0x0000FF00;
+        pf.dwBBitMask = 0x000000FF;
+    }
+    // Only where the backend knows the display's pace.
+    if (const int hz = backend::RefreshRate(); hz > 0) {
+        desc->dwFlags |= DDSD_REFRESHRATE;
+        desc->dwRefreshRate = static_cast<DWORD>(hz);
+    }
+    return DD_OK;
+}
+
 HRESULT DirectDraw::RestoreDisplayMode()
 {
     if (auto hr = Fault("RestoreDisplayMode")) return *hr;

@@ -242,6 +242,7 @@ public:
                              IUnknown FAR* pUnkOuter) override;
     STDMETHOD(CreateSurface)(LPDDSURFACEDESC2 lpDDSurfaceDesc2, LPDIRECTDRAWSURFACE4 FAR* lplpDDSurface,
                              IUnknown FAR* pUnkOuter) override;
+    STDMETHOD(GetDisplayMode)(LPDDSURFACEDESC2 lpDDSurfaceDesc2) override;
     STDMETHOD(RestoreDisplayMode)() override;
     STDMETHOD(SetCooperativeLevel)(HWND hWnd, DWORD dwFlags) override;
     STDMETHOD(SetDisplayMode)(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, DWORD dwRefreshRate, DWORD dwFlags) override;

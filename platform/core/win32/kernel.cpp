@@ -207,5 +207,5 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD, LPCSTR lpMultiByteStr, int 
 void WINAPI Sleep(DWORD dwMilliseconds)
 {
     InjectedFault("Sleep");
-    std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+    backend::Sleep(dwMilliseconds);
 }
