@@ -45,20 +45,21 @@ var PlomekPage = (function () {
     if (!ended) say(active || !opened ? '' : showing ? behindMessage() : 'Paused: click the game to play on.');
   }
 
-  // Device pixels per game pixel: the largest whole number where that is 2 or more, and where only
-  // 1 would fit, the largest scale that fits, so that a laptop's page is filled; ?scale=integer
-  // keeps whole numbers whenever one fits.
+  // The picture's size in device pixels, by the game's one rule (plomek_web_fit): whole steps from
+  // 2 on, and where only 1 would fit, the largest size that fits, so that a laptop's page is filled;
+  // ?scale=integer keeps whole steps whenever one fits. Laid out while the game runs, whose side
+  // holds the rule; the canvas is hidden before and after.
   var view = document.getElementById('view') || document.body;
   var wholeOnly = new URLSearchParams(location.search).get('scale') === 'integer';
   function fit() {
     if (!canvas) return;
     if (page.layout && page.layout.fit(view)) return;  // a phone's own layout (layout.js)
+    if (!opened || ended) return;
     var ratio = window.devicePixelRatio || 1;
-    var fits = Math.min(view.clientWidth * ratio / canvas.width, view.clientHeight * ratio / canvas.height);
-    var whole = Math.floor(fits);
-    var scale = whole >= 2 || (wholeOnly && whole >= 1) ? whole : fits;
-    canvas.style.width = (Math.floor(canvas.width * scale) / ratio) + 'px';
-    canvas.style.height = (Math.floor(canvas.height * scale) / ratio) + 'px';
+    var shown = Module['_plomek_web_fit'](Math.floor(view.clientWidth * ratio), Math.floor(view.clientHeight * ratio),
+                                          canvas.width, canvas.height, wholeOnly ? 1 : 2);
+    canvas.style.width = ((shown >>> 16) / ratio) + 'px';
+    canvas.style.height = ((shown & 0xFFFF) / ratio) + 'px';
   }
 
   page.refit = function () { fit(); };
@@ -242,6 +243,7 @@ var PlomekPage = (function () {
     opened = true;
     say('');
     canvas.hidden = false;
+    fit();
     canvas.focus();
     updateActive();
     return true;

@@ -45,8 +45,11 @@ def main(argv):
             args.append(a)
     sw, sh, screen = read_ppm(args[0])
     pw, ph, picture = read_ppm(args[1])
-    w = min(sw, sh * pw // ph)
-    h = min(sh, w * ph // pw)
+    # The side that runs out first takes the screen's whole length, the other its share of it.
+    if sw * ph <= sh * pw:
+        w, h = sw, sw * ph // pw
+    else:
+        w, h = sh * pw // ph, sh
     left, top = (sw - w) // 2, (sh - h) // 2
 
     def at(pixels, width, x, y):

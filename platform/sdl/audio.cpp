@@ -34,7 +34,7 @@ namespace {
 
 constexpr int      kSlots = 4;
 constexpr size_t   kMaxFrames = backend::Pcm::kMaxFrames;
-constexpr int      kFadeMs = 6;             // a sound taken over fades this long instead of clicking
+constexpr int      kFadeMs = backend::Pcm::kFadeMs;
 constexpr uint32_t kStaleMs = 250;          // a sound still waiting for the device after this is dropped
 constexpr auto     kQuietAfter = std::chrono::seconds(1);  // silence for this long closes the device
 constexpr auto     kCloseWait = std::chrono::milliseconds(150);  // a device that answers closes in a few

@@ -2,6 +2,7 @@
 // where it fits and letterboxed, full screen on the desktop unless asked for a window.
 #include "core/backend.h"
 #include "core/codecs/codepage.h"
+#include "core/graphics/fit.h"
 #include "core/input/event_queue.h"
 #include "core/input/keys.h"
 #include "sdl/audio.h"
@@ -92,13 +93,8 @@ SDL_Point WindowSize()
         SDL_DisplayMode mode{};
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0) usable = {0, 0, mode.w, mode.h};
     }
-    if (usable.w < kWidth || usable.h < kHeight) {
-        const int w = std::max(1, std::min(usable.w, usable.h * kWidth / kHeight));
-        return {w, std::max(1, w * kHeight / kWidth)};
-    }
-    int scale = 1;
-    while (kWidth * (scale + 1) <= usable.w && kHeight * (scale + 1) <= usable.h) ++scale;
-    return {kWidth * scale, kHeight * scale};
+    const Fit fit = FitPicture(kWidth, kHeight, usable.w, usable.h);
+    return {std::max(fit.width, 1), std::max(fit.height, 1)};
 }
 
 void SetFullscreen(bool on)

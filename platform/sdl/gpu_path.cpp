@@ -1,6 +1,8 @@
 // The picture through SDL's renderer: the frame in a texture, scaled by the renderer to the window.
 #include "sdl/view.h"
 
+#include "core/graphics/fit.h"
+
 namespace plat::sdl {
 
 void UpdateScaling()
@@ -10,9 +12,8 @@ void UpdateScaling()
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(v.renderer, &w, &h);
     const int lw = v.textureW ? v.textureW : backend::kPictureWidth, lh = v.textureH ? v.textureH : backend::kPictureHeight;
-    SDL_RenderSetLogicalSize(v.renderer, lw, lh);
-    // Whole steps only where the frame fits at least once; a smaller output still shows all of it.
-    SDL_RenderSetIntegerScale(v.renderer, (w >= lw && h >= lh) ? SDL_TRUE : SDL_FALSE);
+    const Fit fit = FitPicture(lw, lh, w, h);
+    v.gpuShown = {(w - fit.width) / 2, (h - fit.height) / 2, fit.width, fit.height};
 }
 
 bool MakeTexture(int width, int height, std::string& whyNot)
@@ -36,7 +37,7 @@ void RenderTexture()
 {
     View& v = TheView();
     SDL_RenderClear(v.renderer);
-    SDL_RenderCopy(v.renderer, v.texture, nullptr, nullptr);
+    SDL_RenderCopy(v.renderer, v.texture, nullptr, &v.gpuShown);
     SDL_RenderPresent(v.renderer);
 }
 

@@ -2,6 +2,8 @@
 // that changed are expanded and sent, each scaled by the window's whole step.
 #include "sdl/view.h"
 
+#include "core/graphics/fit.h"
+
 #include <algorithm>
 
 namespace plat::sdl {
@@ -30,16 +32,14 @@ bool AcquireSurface()
     v.mappedValid = false;  // mapped again for this surface's format
     const int fw = v.width > 0 ? v.width : backend::kPictureWidth, fh = v.height > 0 ? v.height : backend::kPictureHeight;
     const int sw = v.surface->w, sh = v.surface->h;
-    v.scale = std::min(sw / fw, sh / fh);
-    if (v.scale >= 1) {
-        v.shownW = fw * v.scale;
-        v.shownH = fh * v.scale;
-    } else {
+    const Fit fit = FitPicture(fw, fh, sw, sh);
+    v.scale = fit.scale;
+    v.shownW = fit.width;
+    v.shownH = fit.height;
+    if (v.scale < 1) {
         // Smaller than the frame: all of it still shows, shrunk, in its own shape.
-        v.shownW = std::min(sw, sh * fw / fh);
-        v.shownH = std::min(sh, v.shownW * fh / fw);
-        v.columns.resize(static_cast<size_t>(std::max(v.shownW, 0)));
-        for (int x = 0; x < v.shownW; ++x) v.columns[static_cast<size_t>(x)] = x * fw / v.shownW;
+        v.columns.resize(static_cast<size_t>(v.shownW));
+        for (int x = 0; x < v.shownW; ++x) v.columns[static_cast<size_t>(x)] = static_cast<int>(NearestSource(x, fw, v.shownW));
     }
     v.left = (sw - v.shownW) / 2;
     v.top = (sh - v.shownH) / 2;
@@ -73,7 +73,7 @@ void DrawSurfaceRows(int top, int bottom, bool whole)
         ExpandScaled(v.frame, v.width, v.width, top, bottom, v.mapped, v.scale, dst, pitch);
     } else {
         for (int y = 0; y < v.shownH; ++y) {
-            const uint8_t* in = v.frame.data() + static_cast<size_t>(y * v.height / v.shownH) * static_cast<size_t>(v.width);
+            const uint8_t* in = v.frame.data() + static_cast<size_t>(NearestSource(y, v.height, v.shownH)) * static_cast<size_t>(v.width);
             uint32_t* out = dst.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch);
             for (int x = 0; x < v.shownW; ++x) out[x] = v.mapped[in[v.columns[static_cast<size_t>(x)]]];
         }

@@ -46,6 +46,7 @@ struct View {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureW = 0, textureH = 0;
+    SDL_Rect gpuShown{};  // where the picture goes in the renderer's output, in its pixels
 
     // For PLOMEK_T0_NS: frames handed on and frames that changed anything, since the first.
     uint64_t presented = 0, drawn = 0;

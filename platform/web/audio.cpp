@@ -11,10 +11,10 @@
 
 // clang-format off
 EM_JS(int, plomek_audio_available, (), { return PlomekAudio.available() ? 1 : 0; });
-EM_JS(void, plomek_audio_play, (const int16_t* samples, int frames, int rate), {
-    PlomekAudio.play(samples, frames, rate);
+EM_JS(void, plomek_audio_play, (const int16_t* samples, int frames, int rate, int fadeMs), {
+    PlomekAudio.play(samples, frames, rate, fadeMs);
 });
-EM_JS(void, plomek_audio_stop, (), { PlomekAudio.stop(); });
+EM_JS(void, plomek_audio_stop, (int fadeMs), { PlomekAudio.stop(fadeMs); });
 // clang-format on
 
 namespace plat::backend {
@@ -35,13 +35,13 @@ bool PlayPcm(const Pcm& pcm, std::string& whyNot)
     }
     const size_t frames = std::min(pcm.Frames(), g_samples.size());
     for (size_t i = 0; i < frames; ++i) g_samples[i] = static_cast<int16_t>(pcm.Frame(i));
-    plomek_audio_play(g_samples.data(), static_cast<int>(frames), pcm.rate);
+    plomek_audio_play(g_samples.data(), static_cast<int>(frames), pcm.rate, Pcm::kFadeMs);
     return true;
 }
 
 void StopPcm()
 {
-    plomek_audio_stop();
+    plomek_audio_stop(Pcm::kFadeMs);
 }
 
 }  // namespace plat::backend

@@ -26,19 +26,20 @@ var PlomekAudio = (function () {
     addEventListener(type, wake, { capture: true, passive: true });
   });
 
-  // What plays fades out over a few milliseconds instead of stopping with a click.
-  function fade(voice) {
+  // What plays fades out over the game's few milliseconds instead of stopping with a click.
+  function fade(voice, fadeMs) {
     if (!voice) return;
     var t = context.currentTime;
     voice.gain.gain.setValueAtTime(1, t);
-    voice.gain.gain.linearRampToValueAtTime(0, t + 0.006);
-    voice.source.stop(t + 0.01);
+    voice.gain.gain.linearRampToValueAtTime(0, t + fadeMs / 1000);
+    voice.source.stop(t + (fadeMs + 4) / 1000);
   }
 
   audio.available = function () { return !!Context; };
 
-  // `frames` 16-bit mono samples at `ptr` in the program's memory, `rate` frames a second.
-  audio.play = function (ptr, frames, rate) {
+  // `frames` 16-bit mono samples at `ptr` in the program's memory, `rate` frames a second; what
+  // played before fades out over `fadeMs`.
+  audio.play = function (ptr, frames, rate, fadeMs) {
     if (!context || context.state !== 'running' || frames <= 0) return;
     var buffer = context.createBuffer(1, frames, rate);
     var into = buffer.getChannelData(0);
@@ -48,15 +49,15 @@ var PlomekAudio = (function () {
     voice.source.buffer = buffer;
     voice.source.connect(voice.gain);
     voice.gain.connect(context.destination);
-    fade(playing);
+    fade(playing, fadeMs);
     playing = voice;
     voice.source.onended = function () { if (playing === voice) playing = null; };
     voice.source.start();
     audio.started++;
   };
 
-  audio.stop = function () {
-    if (context) fade(playing);
+  audio.stop = function (fadeMs) {
+    if (context) fade(playing, fadeMs);
     playing = null;
   };
 

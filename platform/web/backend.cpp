@@ -5,6 +5,8 @@
 // back only to hand over what it heard (plomek_web_*).
 #include "core/backend.h"
 #include "core/input/event_queue.h"
+#include "core/graphics/fit.h"
+#include "core/graphics/pixels.h"
 #include "core/input/holding.h"
 #include "core/input/keys.h"
 #include "core/input/taps.h"
@@ -65,7 +67,7 @@ struct Screen {
     bool open = false;
     int  width = 0, height = 0;
     std::vector<uint32_t> rgba;  // the canvas's pixels, R G B A in memory; made at each mode set
-    std::array<uint32_t, 256> colours{};  // the palette as canvas pixels
+    Palette32 colours{};  // the palette as canvas pixels
 };
 
 Screen g_screen;
@@ -186,13 +188,6 @@ void SetSize(int width, int height)
     plomek_page_mode(width, height);
 }
 
-void TakePalette(std::span<const PALETTEENTRY, 256> palette)
-{
-    for (size_t i = 0; i < palette.size(); ++i) {
-        const PALETTEENTRY& p = palette[i];
-        g_screen.colours[i] = 0xFF000000u | uint32_t{p.peBlue} << 16 | uint32_t{p.peGreen} << 8 | p.peRed;
-    }
-}
 
 }  // namespace
 
@@ -288,7 +283,7 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
         int top = std::clamp(changed.top, 0, height);
         int bottom = std::clamp(changed.bottom, 0, height);
         if (whole || changed.Whole(height)) {
-            TakePalette(palette);
+            g_screen.colours = ExpandPaletteRgba(palette);
             top = 0;
             bottom = height;
         }
@@ -298,14 +293,9 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
                                     : (pixels.size() - static_cast<size_t>(width)) / static_cast<size_t>(pitch) + 1;
         bottom = std::min<int>(bottom, static_cast<int>(std::min<size_t>(rowsHeld, static_cast<size_t>(height))));
         if (top < bottom) {
-            const auto& colours = g_screen.colours;
-            for (int y = top; y < bottom; ++y) {
-                const auto src = pixels.subspan(static_cast<size_t>(y) * static_cast<size_t>(pitch),
-                                                static_cast<size_t>(width));
-                const auto dst = std::span(g_screen.rgba).subspan(static_cast<size_t>(y) * static_cast<size_t>(width),
-                                                                  static_cast<size_t>(width));
-                std::transform(src.begin(), src.end(), dst.begin(), [&](uint8_t i) { return colours[i]; });
-            }
+            ExpandPixels(pixels.subspan(static_cast<size_t>(top) * static_cast<size_t>(pitch)), pitch, width, bottom - top,
+                         g_screen.colours, std::span(g_screen.rgba).subspan(static_cast<size_t>(top) * static_cast<size_t>(width)),
+                         width);
             plomek_page_rows(reinterpret_cast<const uint8_t*>(g_screen.rgba.data()), width, height, top, bottom);
         }
     }
@@ -408,6 +398,13 @@ EMSCRIPTEN_KEEPALIVE void plomek_web_active(int active)
         g_input.padHeldOn.fill(0);
     }
     Push(active ? Event::Activate : Event::Deactivate);
+}
+
+// The canvas's size on a page of `areaW` x `areaH` device pixels, as width << 16 | height.
+EMSCRIPTEN_KEEPALIVE int plomek_web_fit(int areaW, int areaH, int width, int height, int wholeFrom)
+{
+    const plat::Fit fit = plat::FitPicture(width, height, std::min(areaW, 0x7FFF), std::min(areaH, 0x7FFF), wholeFrom);
+    return fit.width << 16 | fit.height;
 }
 
 // One of the page's buttons was pressed or let go; its key's code is in plomek_web_code().

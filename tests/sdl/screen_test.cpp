@@ -132,9 +132,13 @@ Placement Place(int w, int h)
     if (scale >= 1) {
         p.box.w = kW * scale;
         p.box.h = kH * scale;
+    } else if (w * kH <= h * kW) {
+        // The side that runs out first takes the window's whole length, the other its share of it.
+        p.box.w = w;
+        p.box.h = w * kH / kW;
     } else {
-        p.box.w = std::min(w, h * kW / kH);
-        p.box.h = std::min(h, p.box.w * kH / kW);
+        p.box.w = h * kW / kH;
+        p.box.h = h;
     }
     p.box.x = (w - p.box.w) / 2;
     p.box.y = (h - p.box.h) / 2;

@@ -50,6 +50,16 @@ Palette32 ExpandPalette(std::span<const PALETTEENTRY, 256> palette)
     return out;
 }
 
+Palette32 ExpandPaletteRgba(std::span<const PALETTEENTRY, 256> palette)
+{
+    Palette32 out{};
+    for (size_t i = 0; i < 256; ++i) {
+        const PALETTEENTRY& p = palette[i];
+        out[i] = 0xFF000000u | uint32_t{p.peBlue} << 16 | uint32_t{p.peGreen} << 8 | p.peRed;
+    }
+    return out;
+}
+
 namespace {
 
 // One source row, widened by a scale known when compiled, so the inner loop is straight stores.

@@ -109,6 +109,8 @@ using Palette32 = std::array<uint32_t, 256>;
 
 Palette32 ExpandPalette(std::span<const PALETTEENTRY, 256> palette);
 uint32_t  PaletteColour(const PALETTEENTRY& entry);
+// The same colours as a canvas keeps them: R, G, B and an opaque A, in that order in memory.
+Palette32 ExpandPaletteRgba(std::span<const PALETTEENTRY, 256> palette);
 
 // `dst` holds at least `width` pixels per row, `dstPitch` pixels apart; `src` rows are `srcPitch`
 // bytes apart. Rows beyond what `src` holds are left alone.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace {
@@ -84,4 +85,18 @@ TEST(Pixels, TheRampHasThreeBitsRedThreeGreenTwoBlue)
     EXPECT_EQ(ramp[0x20].peRed, 255 / 7);
     EXPECT_EQ(plat::RgbOf(RGB(1, 2, 3)), 0x010203u);
     EXPECT_EQ(plat::ColorRefOf(0x010203u), RGB(1, 2, 3));
+}
+
+// The desktop's pixels and the page's canvas take one palette in their own orders.
+TEST(Pixels, APaletteExpandsForTheDesktopAndForACanvas)
+{
+    std::array<PALETTEENTRY, 256> palette{};
+    palette[1] = {0x12, 0x34, 0x56, 0};
+    palette[255] = PALETTEENTRY{0xFF, 0x00, 0x80, 0x04};
+    const plat::Palette32 xrgb = plat::ExpandPalette(palette), rgba = plat::ExpandPaletteRgba(palette);
+    EXPECT_EQ(xrgb[1], 0x123456u);
+    EXPECT_EQ(rgba[1], 0xFF563412u);
+    EXPECT_EQ(xrgb[255], 0xFF0080u);
+    EXPECT_EQ(rgba[255], 0xFF8000FFu);  // the flags are no colour
+    EXPECT_EQ(rgba[0], 0xFF000000u);
 }
