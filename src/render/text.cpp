@@ -99,13 +99,13 @@ void DrawKeptScores()
     SetBkMode(hdc, TRANSPARENT);
     for (int i = 0; i < g_nScoreCount; i++) {
         // Columns by their edges, so they line up in a font of any widths: the rank and the score
-        // right-aligned, the date after them.
+        // right-aligned, the name after them.
         const int y = s_nTableY + i * s_nTableStep;
         BOOL bNew = i == g_nGameRank;
         SetTextColor(hdc, bNew ? RGB(255, 255, 0) : RGB(176, 190, 236));
         if (bNew)
             TextOutA(hdc, s_nTableX, y, ">", 1);
-        char szRank[8], szScore[16];
+        char szRank[12], szScore[16];
         snprintf(szRank, sizeof(szRank), "%d", i + 1);
         snprintf(szScore, sizeof(szScore), "%d", g_aScores[i].nScore);
         DrawRightAligned(hdc, s_nTableX + 24, y, szRank);
