@@ -33,6 +33,17 @@ static const PictureLoad s_aPictures[] = {
     {"gameover.bmp", &g_pDDSBackEnd, "DDLoadBitmap BackEnd FAILED"},
 };
 
+// The palette attached to the front surface; one that could not be made or attached at start-up
+// leaves the wrong colours only until the next restore tries again.
+static BOOL s_bPaletteShown;
+
+static void AttachPalette()
+{
+    if (!g_pDDPalette)
+        g_pDDPalette = DDPaletteFromBitmap(g_pDirectDraw, "back.bmp");
+    s_bPaletteShown = g_pDDPalette && g_pDDSFront->SetPalette(g_pDDPalette) == DD_OK;
+}
+
 HRESULT InitDisplay(HWND hwnd)
 {
     LPDIRECTDRAW pDD;
@@ -69,10 +80,10 @@ HRESULT InitDisplay(HWND hwnd)
     if (hRet != DD_OK)
         return FailStartup(hwnd, hRet, "GetAttachedSurface FAILED");
 
-    // Without a palette the game still runs, in the display's default colours.
-    g_pDDPalette = DDPaletteFromBitmap(g_pDirectDraw, "back.bmp");
-    if (g_pDDPalette)
-        g_pDDSFront->SetPalette(g_pDDPalette);
+    // Without a palette the game still runs, in the display's default colours, until a restore
+    // makes and attaches it after all.
+    s_bPaletteShown = FALSE;
+    AttachPalette();
 
     ddsd = {};
     ddsd.dwSize = sizeof(ddsd);
@@ -161,6 +172,8 @@ HRESULT RestoreSurfaces()
     HRESULT hRet = g_pDDSFront->Restore();
     if (hRet != DD_OK)
         return hRet;
+    if (!s_bPaletteShown)
+        AttachPalette();
 
     hRet = g_pDDSBackGround->Restore();
     if (hRet == DD_OK)

@@ -159,3 +159,28 @@ TEST(Restore, ADisplayTakenAwayReachesTheSurfacesThroughTheBackend)
         EXPECT_EQ(g_pDDSBackBuffer->IsLost(), DD_OK);
     });
 }
+
+// A palette that could not be made or attached at start-up is tried again at the next restore.
+TEST(Restore, APaletteThatFailedAtStartUpIsTriedAgain)
+{
+    for (const char* failing : {"CreatePalette", "SetPalette"}) {
+        SCOPED_TRACE(failing);
+        InFreshProcess([failing] {
+            harness::FreshStart();
+            harness::EnterTestPictures();
+            plat::ArmFault({failing, "", DDERR_GENERIC, 0, 1});
+            ASSERT_EQ(StartUp(), DD_OK);
+            const int block = harness::PaletteIndexOf(harness::kBlock);
+            auto shown = [block] {
+                FlipScreen();
+                const PALETTEENTRY e = headless::Frames().back().palette[static_cast<size_t>(block)];
+                return (uint32_t{e.peRed} << 16) | (uint32_t{e.peGreen} << 8) | e.peBlue;
+            };
+            EXPECT_NE(shown(), harness::kBlock) << "the display's own colours at first";
+            EXPECT_EQ(RestoreSurfaces(), DD_OK);
+            EXPECT_NE(g_pDDPalette, nullptr);
+            EXPECT_EQ(shown(), harness::kBlock);
+            EXPECT_EQ(plat::CountLiveObjects().palettes, 1);
+        });
+    }
+}
