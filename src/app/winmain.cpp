@@ -29,14 +29,8 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
     case WM_DESTROY:
         // After a failed start-up the display is already gone.
-        if (g_pDirectDraw) {
-            EndRecording(END_CLOSED);
-            RecordScore();
-            KeepReplay();
-            SaveSettings();
-            g_pDirectDraw->RestoreDisplayMode();
-            ReleaseDisplay();
-        }
+        if (g_pDirectDraw)
+            CloseGame(END_CLOSED);
         PostQuitMessage(0);
         return 0;
     case WM_ENDSESSION:

@@ -156,7 +156,12 @@ void QuitGame()
     // A replay's Esc ends the replay, not the program.
     if (g_bPlayingBack)
         return;
-    EndRecording(END_QUIT);
+    CloseGame(END_QUIT);
+}
+
+void CloseGame(int nEnd)
+{
+    EndRecording(nEnd);
     RecordScore();
     KeepReplay();
     SaveSettings();

@@ -25,3 +25,4 @@ extern int g_nKeyIgnored;   // a key that closed the help card: not seen until i
 BOOL PollKeyboard();
 void StartNewGame();   // R's way: the game left kept, a new one laid out (its recording not yet begun)
 void QuitGame();   // Esc's way out: the score kept, the display given back
+void CloseGame(int nEnd);  // every way out: the game ended as nEnd, kept, the display given back
