@@ -9,7 +9,6 @@
 #include "core/testing/testing.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,30 +207,6 @@ void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime)
     lpSystemTime->wMinute = static_cast<WORD>(t.tm_min);
     lpSystemTime->wSecond = static_cast<WORD>(std::min(t.tm_sec, 59));
     lpSystemTime->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
-}
-
-// The account's name, as Windows gives the user's: the password database's for this user, else the
-// login shell's own idea of it.
-BOOL WINAPI GetUserNameA(LPSTR lpBuffer, LPDWORD pcbBuffer)
-{
-    if (auto f = InjectedFault("GetUserNameA")) return static_cast<BOOL>(*f);
-    if (!pcbBuffer) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-    std::string name;
-    std::vector<char> buffer(4096);
-    passwd entry{}, *found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-        name = found->pw_name;
-    for (const char* variable : {"LOGNAME", "USER"})
-        if (name.empty() && std::getenv(variable)) name = std::getenv(variable);
-    if (name.empty()) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
-    const DWORD needed = static_cast<DWORD>(std::min<size_t>(name.size() + 1, 0xFFFFFFFFu));
-    if (!lpBuffer || *pcbBuffer < needed) {
-        *pcbBuffer = needed;
-        return Fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
-    }
-    std::memcpy(lpBuffer, name.c_str(), needed);
-    *pcbBuffer = needed;
-    return TRUE;
 }
 
 HRESULT WINAPI SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR pszPath)
