@@ -196,31 +196,6 @@ TEST(Settings, EachEndOfEachRangeIsTaken)
     }
 }
 
-TEST(Settings, AClashBetweenTwoKeysIsSaidOnce)
-{
-    struct Clash { const char* file; const char* said; };
-    const Clash kClashes[] = {
-        {"[keys]\nleft=H\nright=H\n", "right and left ask for the same key"},
-        {"[keys]\nturn=R\n", "new and turn ask for the same key"},
-    };
-    for (const auto& c : kClashes) {
-        SCOPED_TRACE(c.file);
-        Folders folders;
-        WriteSettings(c.file);
-        const std::string said = c.said;
-        RunProgram([said](headless::Script& s) {
-            s.AtFrame(1).Call([said] {
-                ASSERT_EQ(plat::DebugLines().size(), 1u);
-                const std::string& line = plat::DebugLines()[0];
-                const size_t at = line.find(said);
-                EXPECT_NE(at, std::string::npos) << line;
-                EXPECT_EQ(line.find(" ask for the same key", at + said.size()), std::string::npos)
-                    << "said once: " << line;
-            });
-        });
-    }
-}
-
 // Scores go under the login name, or the one [player] gives; the name is kept to 12 characters.
 TEST(Settings, ScoresGoUnderTheLoginNameOrTheOneGiven)
 {
@@ -367,6 +342,8 @@ TEST(Settings, AKeyAskedForByManyActionsGoesToNoneOfThem)
          "slower, faster, new, right, left, up, turn, turnback, quit, pause and sound ask for the same key"},
         {"[keys]\nquit=X\npause=X\nsound=X\n", "quit, pause and sound ask for the same key"},
         {"[keys]\nturn=X\nsound=X\n", "turn and sound ask for the same key"},
+        {"[keys]\nleft=H\nright=H\n", "right and left ask for the same key"},
+        {"[keys]\nturn=R\n", "new and turn ask for the same key"},
     };
     for (const auto& c : kClashes) {
         SCOPED_TRACE(c.file);
@@ -378,7 +355,11 @@ TEST(Settings, AKeyAskedForByManyActionsGoesToNoneOfThem)
                 const int kDefaults[KEY_COUNT] = {'J', 'K', 'R', VK_RIGHT, VK_LEFT, VK_UP, VK_SPACE, 'A', VK_ESCAPE, 'P', 'M'};
                 for (int i = 0; i < KEY_COUNT; i++) EXPECT_EQ(g_anKeys[i], kDefaults[i]) << "action " << i;
                 ASSERT_EQ(plat::DebugLines().size(), 1u);
-                EXPECT_NE(plat::DebugLines()[0].find(said), std::string::npos) << plat::DebugLines()[0];
+                const std::string& line = plat::DebugLines()[0];
+                const size_t at = line.find(said);
+                EXPECT_NE(at, std::string::npos) << line;
+                EXPECT_EQ(line.find(" ask for the same key", at + said.size()), std::string::npos)
+                    << "said once: " << line;
             });
         });
     }

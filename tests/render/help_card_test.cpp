@@ -4,21 +4,13 @@
 
 #include <windows.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "headless/headless.h"
-#include "support/fresh_start.h"
 #include "support/game_harness.h"
 #include "support/legible.h"
-#include "support/scratch.h"
+#include "support/own_pictures.h"
 
-#include "app/winmain.h"
-#include "display/display.h"
 #include "game/game.h"
 #include "game/help.h"
 #include "game/settings.h"
@@ -26,7 +18,6 @@
 #include "render/help_card.h"
 
 using namespace harness;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,23 +26,7 @@ int RowY(int row) { return g_nHelpFirstRowY + row * g_nHelpRowStep; }
 // The card as it stands after these settings, F1 pressed once the game has run a frame.
 headless::Frame CardAfter(const std::string& settings)
 {
-    harness::FreshStart();
-    const support::ScratchFolder scratch("plomek-help");
-    const fs::path folders = scratch.Path();
-    setenv("XDG_DATA_HOME", (folders / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folders / "config").c_str(), 1);
-    if (!settings.empty()) {
-        fs::create_directories(folders / "config/plomek");
-        std::ofstream(folders / "config/plomek/settings.ini") << settings;
-    }
-
-    EXPECT_EQ(chdir(PLOMEK_DATA_DIR), 0);
-    headless::Script s;
-    s.Limits(UINT64_MAX, UINT64_MAX);
-    headless::SetScript(s);
-    headless::SetTicks(1000);
-    EXPECT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
-    InitGame();
+    OnOwnPictures game("", settings);
     LoadSettings();
     FrameStep();
     EXPECT_TRUE(HandleHelpKey(VK_F1));

@@ -5,29 +5,20 @@
 
 #include <windows.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "headless/headless.h"
-#include "support/fresh_start.h"
 #include "support/game_harness.h"
-#include "support/scratch.h"
 #include "support/legible.h"
+#include "support/own_pictures.h"
 
-#include "app/winmain.h"
-#include "display/display.h"
 #include "game/game.h"
 #include "game/scores.h"
 #include "render/frame.h"
 #include "render/text.h"
 
 using namespace harness;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -43,21 +34,7 @@ std::string Row(int rank, int score, const std::string& date, bool isNew)
 TEST(KeptScores, TheBestSlotAndTheEndTableAreLegibleOnTheGamesPictures)
 {
     InFreshProcess([] {
-        harness::FreshStart();
-        support::ScratchFolder scratch("plomek-kept");
-        const fs::path folders = scratch.Path();
-        setenv("XDG_DATA_HOME", (folders / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (folders / "config").c_str(), 1);
-        fs::create_directories(folders / "data/plomek");
-        std::ofstream(folders / "data/plomek/scores") << "plomek scores 1\n2147483647 2026-05-01\n900000 2026-04-30\n";
-
-        ASSERT_EQ(chdir(PLOMEK_DATA_DIR), 0);
-        headless::Script s;
-        s.Limits(UINT64_MAX, UINT64_MAX);
-        headless::SetScript(s);
-        headless::SetTicks(1000);
-        ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
-        InitGame();
+        OnOwnPictures game("plomek scores 1\n2147483647 2026-05-01\n900000 2026-04-30\n");
         LoadScores();
         ASSERT_EQ(g_nScoreCount, 2);
 
@@ -94,22 +71,7 @@ TEST(KeptScores, TheBestSlotAndTheEndTableAreLegibleOnTheGamesPictures)
 TEST(KeptScores, TheEndPicturesShowTheNamesAndThisGamesFigures)
 {
     InFreshProcess([] {
-        harness::FreshStart();
-        support::ScratchFolder scratch("plomek-kept");
-        const fs::path folders = scratch.Path();
-        setenv("XDG_DATA_HOME", (folders / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (folders / "config").c_str(), 1);
-        fs::create_directories(folders / "data/plomek");
-        std::ofstream(folders / "data/plomek/scores")
-            << "plomek scores 2\n9000000 2026-05-01 8 60 200 Zo\xc3\xab\n900000 2026-04-30 - - -\n";
-
-        ASSERT_EQ(chdir(PLOMEK_DATA_DIR), 0);
-        headless::Script s;
-        s.Limits(UINT64_MAX, UINT64_MAX);
-        headless::SetScript(s);
-        headless::SetTicks(1000);
-        ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
-        InitGame();
+        OnOwnPictures game("plomek scores 2\n9000000 2026-05-01 8 60 200 Zo\xc3\xab\n900000 2026-04-30 - - -\n");
         LoadScores();
         SetPlayerName("Ann Lee");
         FrameStep();
