@@ -108,6 +108,11 @@ void ShowMessage(std::string_view text, std::string_view caption);
 // hand over to the core's (core/codecs/codepage.h).
 std::string TextToUtf8(std::string_view shiftJis);
 
+// The name of the player's account, for a best score; none where there is no login (a page, whose
+// browser would make one up). The desktop's and the tests' hand over to the core's
+// (core/win32/user.h).
+std::optional<std::string> AccountName();
+
 // Files the program keeps (scores, settings) were written, renamed or removed; a backend whose
 // storage must be told so (the browser's) saves them now.
 void FilesChanged();

@@ -5,6 +5,7 @@
 #include "core/input/event_queue.h"
 #include "core/codecs/codepage.h"
 #include "core/graphics/pixels.h"
+#include "core/win32/user.h"
 
 #include <algorithm>
 #include <chrono>
@@ -454,6 +455,11 @@ bool PlayPcm(const Pcm& pcm, std::string& whyNot)
 }
 
 void StopPcm() { ++S().soundStops; }
+
+std::optional<std::string> AccountName()
+{
+    return plat::SystemAccountName();
+}
 
 std::string TextToUtf8(std::string_view shiftJis)
 {

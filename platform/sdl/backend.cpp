@@ -3,6 +3,7 @@
 #include "core/backend.h"
 #include "core/codecs/codepage.h"
 #include "core/graphics/fit.h"
+#include "core/win32/user.h"
 #include "core/input/event_queue.h"
 #include "core/input/keys.h"
 #include "sdl/audio.h"
@@ -347,6 +348,11 @@ void ShowMessage(std::string_view text, std::string_view caption)
     if (!g_sdl.video || sdl::InvisibleDriver()) return;
     const std::string t(text), c(caption);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), g_sdl.window);
+}
+
+std::optional<std::string> AccountName()
+{
+    return plat::SystemAccountName();
 }
 
 std::string TextToUtf8(std::string_view shiftJis)

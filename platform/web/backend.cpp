@@ -344,6 +344,13 @@ void ShowMessage(std::string_view text, std::string_view caption)
     TurnBegins();
 }
 
+// A page has no login name: its scores go under the name the settings give, or none, rather than
+// under the placeholder account the browser's C library makes up.
+std::optional<std::string> AccountName()
+{
+    return std::nullopt;
+}
+
 void FilesChanged()
 {
     plomek_storage_sync();

@@ -1,6 +1,9 @@
 // What the rest of the core asks of the window side (user.cpp).
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include <windows.h>
 
 #include <span>
@@ -23,5 +26,9 @@ bool ToldWhyNot();
 // tapped button on until the game has acted (core/input/taps.h) follows the game's reads here.
 using KeyReadHook = void (*)(std::span<const BYTE, 256> keys);
 void SetKeyReadHook(KeyReadHook hook);
+
+// The name of the account the program runs under, as the system keeps it; for the backends that
+// have one to give (backend::AccountName).
+std::optional<std::string> SystemAccountName();
 
 }  // namespace plat
