@@ -1,5 +1,7 @@
 #include "app/winmain.h"
 
+#include "app/watch.h"
+
 #include "display/display.h"
 #include "game/game.h"
 #include "game/help.h"
@@ -29,6 +31,9 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
     case WM_DESTROY:
         // After a failed start-up the display is already gone.
+        // A game watched from its own end or pause goes back to being itself first.
+        if (g_pDirectDraw && g_bWatching)
+            HandleWatchKey(VK_ESCAPE);
         if (g_pDirectDraw)
             CloseGame(END_CLOSED);
         PostQuitMessage(0);
@@ -37,7 +42,10 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         // The session ends with the process, here too when the display goes away: what the game
         // keeps is written now, and nothing else is done.
         if (wParam && g_pDirectDraw) {
+            if (!g_bWatching)
+                EndRecording(END_CLOSED);
             RecordScore();
+            KeepReplay();
             SaveSettings();
         }
         return 0;
@@ -51,6 +59,20 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         // key was down) does nothing. While the card is up, a press only takes it away.
         if (lParam & (1L << 30))
             break;
+        // Watching, no key of the game plays into the replay.
+        if (g_bWatching) {
+            if (HandleWatchKey((int)wParam))
+                PostQuitMessage(0);
+            return 0;
+        }
+        if (g_pDirectDraw && (int)wParam == g_nWatchKey && CanWatchThisGame()) {
+            WatchThisGame();
+            return 0;
+        }
+        if (g_pDirectDraw && (int)wParam == g_nWatchBestKey && CanWatchBestGame()) {
+            WatchBestGame();
+            return 0;
+        }
         if (g_pDirectDraw && HandleHelpKey((int)wParam))
             return 0;
         if (g_pDirectDraw && HandlePauseKey((int)wParam)) {
@@ -177,15 +199,29 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     int nRun = ReadRunOption(lpCmdLine, szReplay, MAX_PATH);
     if (nRun == RUN_VERIFY)
         return VerifyReplay(szReplay);
+    // A replay to watch is read before any window opens: a bad one is said in one line.
+    if (nRun == RUN_WATCH) {
+        char szWhy[160];
+        if (!ReadReplayFile(szReplay, szWhy, (int)sizeof(szWhy))) {
+            fprintf(stderr, "plomek: %s: not a replay to play: %s\n", szReplay, szWhy);
+            return 2;
+        }
+    }
 
     if (InitWindowAndDisplay(hInstance, nCmdShow) != DD_OK)
         return 0;
 
     LoadSounds();
     InitGame();
-    LoadSettings();
-    LoadScores();
-    StartRecording();
+    if (nRun == RUN_WATCH) {
+        // The table is shown as it stands, and nothing is kept.
+        LoadScores();
+        StartWatching(WATCH_EXIT);
+    } else {
+        LoadSettings();
+        LoadScores();
+        StartRecording();
+    }
 
     MSG msg;
     for (;;) {
@@ -194,6 +230,10 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
                 return (int)msg.wParam;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
+        } else if (g_bWatching && g_bActive) {
+            WatchStep();
+        } else if (g_bWatching) {
+            WaitMessage();
         } else if (g_bActive && g_bPaused && !g_bPauseShown) {
             BeginStep(STEP_PAUSED, 0);
             DrawPausedFrame();

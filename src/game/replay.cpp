@@ -20,6 +20,9 @@
 BOOL g_bRecording;
 BOOL g_bPlayingBack;
 BOOL g_bReplayShown = TRUE;
+BOOL g_bWatching;
+int  g_nWatchSpeed = 1;
+BOOL g_bWatchPaused;
 
 // The file: a header, the start state, the steps, a CRC-32 of all that comes before it.
 static const char  s_szMagic[8] = {'P', 'L', 'O', 'M', 'E', 'K', 'R', 'P'};
@@ -467,12 +470,69 @@ void EndRecording(int nEnd)
     s_bComplete = TRUE;
 }
 
+static DWORD s_cbResumeAt;   // where the steps of a suspended recording go on
+
+BOOL SuspendRecording()
+{
+    if (s_bStartDue)
+        TakeStart();
+    if (!g_bRecording || s_bBroken)
+        return FALSE;
+    CommitStep();
+    CloseRun();
+    if (s_bBroken)
+        return FALSE;
+    s_cbResumeAt = s_cbFile;
+    REPLAYRESULT r;
+    CurrentResult(&r, END_SO_FAR, s_dwFrames, s_dwPlayMs);
+    s_cbAt = s_cbFile;
+    PutResult(&r);
+    PutU32(s_abFile + s_cbHeader - 4, s_cbAt - s_cbHeader);
+    PutU32(s_abFile + s_cbAt, ReplayCrc32(s_abFile, s_cbAt));
+    g_bRecording = FALSE;
+    char szWhy[8];
+    return LoadReplay(s_abFile, s_cbAt + 4, szWhy, (int)sizeof(szWhy));
+}
+
+void ResumeRecording()
+{
+    s_cbFile = s_cbResumeAt;
+    s_bComplete = FALSE;
+    s_nStepKind = STEP_END;
+    g_bRecording = TRUE;
+}
+
 const BYTE* RecordedReplay(DWORD* pcb)
 {
     if (!s_bComplete || g_bRecording)
         return NULL;
     *pcb = s_cbFile;
     return s_abFile;
+}
+
+// --- Watching from the game ---
+
+const int g_nWatchKey = 'V';
+const int g_nWatchBestKey = 'B';
+
+BOOL WatchKeyFree(int nKey)
+{
+    for (int i = 0; i < KEY_COUNT; i++)
+        if (g_anKeys[i] == nKey)
+            return FALSE;
+    return TRUE;
+}
+
+// A game of no points leaves no replay, so it offers none: its frames stay as they always were.
+BOOL CanWatchThisGame()
+{
+    return !g_bWatching && g_nScore > 0 && (g_bGameOver || g_bCleared || g_bPaused) && !g_bHelpShown &&
+           WatchKeyFree(g_nWatchKey);
+}
+
+BOOL CanWatchBestGame()
+{
+    return !g_bWatching && g_nScoreCount > 0 && (g_bGameOver || g_bCleared) && WatchKeyFree(g_nWatchBestKey);
 }
 
 // --- Kept files ---
@@ -582,6 +642,7 @@ static DWORD  s_dwPlayLast;
 static DWORD  s_dwPlayedFrames;
 static DWORD  s_dwPlayedMs;
 static BOOL   s_bDiverged;
+static BOOL   s_bInStep;          // a step is being played: the game's reads are the replay's
 static BOOL   s_bHaveNext;        // the next step is found and waits to be played
 static int    s_nNextKind;
 static int    s_nNextAction;
@@ -610,7 +671,7 @@ static BOOL CheckSteps(READER* pr, REPLAYRESULT* pEnded, char* szWhy, int cchWhy
             pEnded->dwPlayMs = TakeNumber(pr);
             if (pr->bBad)
                 break;
-            if (pEnded->nEnd < END_NEWGAME || pEnded->nEnd > END_CLOSED || bFlags > 3) {
+            if (pEnded->nEnd < END_NEWGAME || pEnded->nEnd > END_SO_FAR || bFlags > 3) {
                 Why(szWhy, cchWhy, "its end is not one this game knows");
                 return FALSE;
             }
@@ -806,6 +867,9 @@ void StartPlayback()
 
 static DWORD PlayedTick()
 {
+    // Outside a step (a still frame drawn while watching is paused) the clock stands.
+    if (!s_bInStep)
+        return s_dwPlayLast;
     if (s_bPlayAlike) {
         BOOL bLate = s_nPlayLateAt != 0 && s_nPlayRead >= s_nPlayLateAt;
         s_nPlayRead++;
@@ -926,6 +990,7 @@ int PlayStep()
     PrepareNext();
     s_bHaveNext = FALSE;
     int nKind = s_nNextKind;
+    s_bInStep = TRUE;
     switch (nKind) {
     case STEP_FRAME: {
         DWORD dwGap = PeekFirstDelta();
@@ -933,6 +998,7 @@ int PlayStep()
         s_dwPlayedFrames++;
         if (!PollKeyboard()) {
             g_bPlayingBack = FALSE;
+            s_bInStep = FALSE;
             return STEP_END;
         }
         FrameStep();
@@ -953,6 +1019,7 @@ int PlayStep()
         g_bPlayingBack = FALSE;
         break;
     }
+    s_bInStep = FALSE;
     return nKind;
 }
 
@@ -978,7 +1045,8 @@ BOOL PlaybackDiverged()
 
 void FormatResult(const REPLAYRESULT* pr, char* szOut, int cch)
 {
-    static const char* const s_aszEnds[] = {"", "left by a new game", "left by Esc", "left by closing the window"};
+    static const char* const s_aszEnds[] = {"", "left by a new game", "left by Esc", "left by closing the window",
+                                            "still in play"};
     const char* szEnd = pr->bCleared ? "won" : pr->bGameOver ? "game over" : s_aszEnds[pr->nEnd];
     DWORD dwSeconds = pr->dwPlayMs / 1000;
     snprintf(szOut, (size_t)cch, "score %d, rows %d, %s, %lu:%02lu.%lu of play (%lu frames)", pr->nScore,

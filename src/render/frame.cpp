@@ -4,6 +4,7 @@
 #include "game/board.h"
 #include "game/game.h"
 #include "game/help.h"
+#include "game/pause.h"
 #include "game/scores.h"
 #include "game/rows.h"
 #include "game/replay.h"
@@ -42,14 +43,16 @@ void FrameStep()
     DrawKeptScores();
     DrawFrameRate();
     DrawSoundNotice();
+    if (g_bWatching)
+        DrawReplayBanner(FALSE);
+    else
+        DrawWatchHints();
     FlipScreen();
 }
 
-void DrawPausedFrame()
+// The picture as it stands, nothing moved on: for a pause, and for a replay watched.
+static void DrawStill(BOOL bBanner)
 {
-    if (!g_bReplayShown)
-        return;
-    // The same picture as the last frame: nothing moves on, no rows are cleared.
     if (g_bCleared)
         ShowClear();
     else if (g_bGameOver)
@@ -63,8 +66,27 @@ void DrawPausedFrame()
     DrawSoundNotice();
     if (g_bHelpShown)
         DrawHelpCard();
-    else
+    else if (bBanner)
         DrawPauseBanner();
+}
+
+void DrawPausedFrame()
+{
+    if (!g_bReplayShown)
+        return;
+    // The same picture as the last frame: nothing moves on, no rows are cleared.
+    DrawStill(TRUE);
+    if (g_bWatching)
+        DrawReplayBanner(FALSE);
+    else
+        DrawWatchHints();
+    FlipScreen();
+}
+
+void DrawStillFrame(BOOL bEnded)
+{
+    DrawStill(g_bPaused);
+    DrawReplayBanner(bEnded);
     FlipScreen();
 }
 

@@ -11,3 +11,4 @@ void ShowGameOver();
 void ShowClear();
 void DrawPlayfield();
 void DrawPausedFrame();   // the frame as it stands, with the pause said over the well
+void DrawStillFrame(BOOL bEnded);   // the same while a replay watched is paused or has ended

@@ -182,3 +182,63 @@ void DrawSoundNotice()
     ExtTextOutA(hdc, g_nSoundNoticeX, g_nSoundNoticeY, ETO_OPAQUE, &rcBand, szText, (UINT)n, NULL);
     g_pDDSBackBuffer->ReleaseDC(hdc);
 }
+
+// Below the left column's panels, clear of the well: what watching a replay says, and the keys
+// that watch one. Yellow on blue, as the numbers are.
+static const int s_nReplayX = 30;
+static const int s_nReplayY = 312;
+static const int s_nHintsY = 388;
+
+static void DrawLabel(HDC hdc, int x, int y, const char* szText)
+{
+    const int n = lstrlenA(szText);
+    RECT rcBand = {x - 4, y - 2, x + 8 * n + 4, y + 18};
+    ExtTextOutA(hdc, x, y, ETO_OPAQUE, &rcBand, szText, (UINT)n, NULL);
+}
+
+void DrawReplayBanner(BOOL bEnded)
+{
+    char szState[32], szTime[32];
+    if (bEnded)
+        snprintf(szState, sizeof(szState), "REPLAY ENDED");
+    else if (g_bWatchPaused)
+        snprintf(szState, sizeof(szState), "REPLAY PAUSED");
+    else
+        snprintf(szState, sizeof(szState), "REPLAY %dx", g_nWatchSpeed);
+    DWORD dwSeconds = PlaybackMs() / 1000;
+    snprintf(szTime, sizeof(szTime), "%lu:%02lu", (unsigned long)(dwSeconds / 60), (unsigned long)(dwSeconds % 60));
+    HDC hdc;
+    if (g_pDDSBackBuffer->GetDC(&hdc) != DD_OK)
+        return;
+    SetBkColor(hdc, RGB(0, 0, 255));
+    SetTextColor(hdc, RGB(255, 255, 0));
+    DrawLabel(hdc, s_nReplayX, s_nReplayY, szState);
+    DrawLabel(hdc, s_nReplayX, s_nReplayY + 24, szTime);
+    DrawLabel(hdc, s_nReplayX, s_nReplayY + 48, bEnded ? "V AGAIN  ESC LEAVE" : "P  <- ->  ESC");
+    g_pDDSBackBuffer->ReleaseDC(hdc);
+}
+
+void DrawWatchHints()
+{
+    BOOL bThis = CanWatchThisGame();
+    BOOL bBest = CanWatchBestGame();
+    if (!bThis && !bBest)
+        return;
+    HDC hdc;
+    if (g_pDDSBackBuffer->GetDC(&hdc) != DD_OK)
+        return;
+    SetBkColor(hdc, RGB(0, 0, 255));
+    SetTextColor(hdc, RGB(255, 255, 0));
+    int y = s_nHintsY;
+    char szText[40];
+    if (bThis) {
+        snprintf(szText, sizeof(szText), "%c WATCH THIS GAME", (char)g_nWatchKey);
+        DrawLabel(hdc, s_nReplayX, y, szText);
+        y += 24;
+    }
+    if (bBest) {
+        snprintf(szText, sizeof(szText), "%c WATCH THE BEST", (char)g_nWatchBestKey);
+        DrawLabel(hdc, s_nReplayX, y, szText);
+    }
+    g_pDDSBackBuffer->ReleaseDC(hdc);
+}

@@ -9,6 +9,8 @@ void DrawFrameRate();
 void DrawKeptScores();   // the best score while playing, the whole table on the end pictures
 void DrawPauseBanner();
 void DrawSoundNotice();   // "SOUND OFF" / "SOUND ON" for a second after M
+void DrawReplayBanner(BOOL bEnded);   // watching: REPLAY, the speed or the pause, and the time
+void DrawWatchHints();   // the keys that watch a replay, where one can be watched
 
 extern const int g_nSoundNoticeX, g_nSoundNoticeY;
 

@@ -19,10 +19,14 @@
 
 #include "headless/headless.h"
 #include "support/fresh_start.h"
+#include "support/glyphs.h"
 #include "support/game_harness.h"
 #include "support/scratch.h"
 
+#include "app/watch.h"
+#include "game/board.h"
 #include "game/game.h"
+#include "game/pause.h"
 #include "game/replay.h"
 #include "game/rows.h"
 #include "game/scores.h"
@@ -332,6 +336,138 @@ TEST(Replay, AWinFromAScoreSetNearTheTopComesAgain)
     ExpectSameFrames(r, p, r.frames.begin()->first, r.frames.rbegin()->first + 1, "won game");
     ASSERT_EQ(r.table.size(), 1u);
     EXPECT_EQ(r.table[0].nScore, p.played.nScore) << "the table and the replay agree";
+}
+
+}  // namespace
+
+namespace {
+
+// What the game stood at, noted by the script.
+struct State {
+    int  score = -1, x = 0, y = 0, type = 0, rot = 0, next = 0;
+    BOOL paused = FALSE;
+    std::string board;
+    bool operator==(const State&) const = default;
+};
+State s_before, s_after;
+bool  s_watching = false, s_sawReplay = false;
+
+std::function<void()> NoteState(State& state)
+{
+    return [&state] {
+        std::string board;
+        for (int r = 0; r < 16; r++)
+            for (int c = 0; c < 10; c++) board += g_Board[c][r] ? '#' : '.';
+        state = {g_nScore, g_nPieceX, g_nPieceY, g_nPieceType, g_nPieceRot, g_nNextType, g_bPaused, board};
+    };
+}
+
+TEST(Replay, VWatchesThisGameWhilePausedAndPlayGoesOnWhereItWas)
+{
+    WorkFolder work;
+    InFreshProcess([&] {
+        EnterTestPictures();
+        headless::Script s;
+        Press(s, 300, VK_RIGHT, 200);
+        Press(s, 800, VK_UP, 600);
+        Press(s, 2000, 'P');
+        s.AtMs(2200).Call(NoteState(s_before));
+        Press(s, 2300, 'V');
+        s.AtMs(2600).Call([] {
+            s_watching = g_bWatching;
+            const headless::Frame& f = headless::Frames().back();
+            s_sawReplay = support::TextAt(f, 30, 312, "REPLAY", support::TextColours{kYellow, kBlue});
+        });
+        Press(s, 2700, VK_LEFT);            // the game's keys do nothing to a replay
+        Press(s, 3000, VK_ESCAPE);          // back to the game
+        s.AtMs(3300).Call(NoteState(s_after));
+        Press(s, 3500, 'P');
+        Press(s, 4000, VK_UP, 300);
+        Press(s, 5000, VK_ESCAPE);
+        s.Limits(60000, 5000);
+        FreshStart();
+        headless::SetScript(std::move(s));
+        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_TRUE(s_watching) << "V while paused watches the game";
+        EXPECT_TRUE(s_sawReplay) << "REPLAY is said beside the well";
+        EXPECT_GT(s_before.score, 0);
+        EXPECT_TRUE(s_before == s_after) << "after watching, the game stands where it stood";
+
+        // The game went on being recorded: its replay plays to its end, the watching left out.
+        char why[160];
+        DWORD cb = 0;
+        const BYTE* pb = RecordedReplay(&cb);
+        ASSERT_NE(pb, nullptr);
+        std::vector<BYTE> replay(pb, pb + cb);
+        ASSERT_TRUE(LoadReplay(replay.data(), cb, why, sizeof(why))) << why;
+        REPLAYRESULT ended{}, played{};
+        EndedResult(&ended);
+        g_bReplayShown = FALSE;
+        StartPlayback();
+        while (PlayStep() != STEP_END) {
+        }
+        PlayedResult(&played);
+        EXPECT_FALSE(PlaybackDiverged());
+        EXPECT_EQ(played.nScore, ended.nScore);
+        EXPECT_GT(played.nScore, s_before.score) << "the pushes after watching count";
+    });
+}
+
+}  // namespace
+
+namespace {
+
+bool s_stillRunning = false, s_over = false;
+int  s_speedSeen = 0;
+
+TEST(Replay, VOnTheEndPictureWatchesAtItsSpeedAndEscLeavesTheWatchingNotTheGame)
+{
+    WorkFolder work;
+    InFreshProcess([&] {
+        EnterTestPictures();
+        headless::Script s;
+        s.AtMs(200).Hold(VK_UP);             // pushes until the well is full
+        s.AtMs(25000).Release(VK_UP);
+        s.AtMs(25500).Call(NoteState(s_before));
+        Press(s, 26000, 'V');
+        Press(s, 26200, VK_RIGHT);
+        Press(s, 26400, VK_RIGHT);
+        s.AtMs(26600).Call([] { s_speedSeen = g_bWatching ? g_nWatchSpeed : 0; });
+        Press(s, 27000, VK_ESCAPE, 200);     // held on past the end of the watching
+        s.AtMs(27500).Call([] {
+            s_stillRunning = true;
+            s_over = g_bGameOver;
+            NoteState(s_after)();
+        });
+        Press(s, 28000, VK_ESCAPE);
+        s.Limits(60000, 10000);
+        FreshStart();
+        headless::SetScript(std::move(s));
+        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_EQ(s_speedSeen, 4) << "two presses of Right: 4x";
+        EXPECT_TRUE(s_stillRunning) << "Esc ended the watching, not the game";
+        // Behind its picture the game runs on, pieces and all; its score and end stand.
+        EXPECT_GT(s_before.score, 0);
+        EXPECT_EQ(s_after.score, s_before.score);
+        EXPECT_TRUE(s_over);
+
+        char why[160];
+        DWORD cb = 0;
+        const BYTE* pb = RecordedReplay(&cb);
+        ASSERT_NE(pb, nullptr);
+        std::vector<BYTE> replay(pb, pb + cb);
+        ASSERT_TRUE(LoadReplay(replay.data(), cb, why, sizeof(why))) << why;
+        REPLAYRESULT ended{}, played{};
+        EndedResult(&ended);
+        g_bReplayShown = FALSE;
+        StartPlayback();
+        while (PlayStep() != STEP_END) {
+        }
+        PlayedResult(&played);
+        EXPECT_FALSE(PlaybackDiverged()) << "the game recorded on through the watching";
+        EXPECT_EQ(played.dwFrames, ended.dwFrames);
+        EXPECT_TRUE(played.bGameOver);
+    });
 }
 
 }  // namespace
