@@ -532,7 +532,8 @@ BOOL CanWatchThisGame()
 
 BOOL CanWatchBestGame()
 {
-    return !g_bWatching && g_nScoreCount > 0 && (g_bGameOver || g_bCleared) && WatchKeyFree(g_nWatchBestKey);
+    return !g_bWatching && g_nScoreCount > 0 && (g_bGameOver || g_bCleared) && !g_bHelpShown &&
+           WatchKeyFree(g_nWatchBestKey);
 }
 
 // --- Kept files ---

@@ -19,6 +19,7 @@
 #include "game/game.h"
 #include "game/help.h"
 #include "game/pause.h"
+#include "game/replay.h"
 #include "game/sound.h"
 #include "render/text.h"
 
@@ -32,6 +33,7 @@ struct Seen {
     int      pieceX = 0, pieceY = 0, pieceRot = 0;
     BOOL     help = FALSE, paused = FALSE, soundOn = FALSE, running = FALSE;
     DWORD    lastFall = 0;
+    BOOL     over = FALSE, watching = FALSE;
 };
 Seen s_open, s_closed, s_later;
 
@@ -39,7 +41,7 @@ std::function<void()> Note(Seen& seen)
 {
     return [&seen] {
         seen = {headless::Presents(), g_nPieceX, g_nPieceY, g_nPieceRot, g_bHelpShown, g_bPaused,
-                g_bSoundOn,           TRUE,      g_dwLastFall};
+                g_bSoundOn,           TRUE,      g_dwLastFall, g_bGameOver, g_bWatching};
     };
 }
 
@@ -109,6 +111,28 @@ const HelpCase kCases[] = {
          EXPECT_FALSE(s_closed.help);
          EXPECT_EQ(s_closed.presents, s_open.presents + 1) << "the paused frame again, with its words";
          EXPECT_FALSE(s_later.paused);
+     }},
+    {"over the game-over picture, the keys that watch a replay only close the card", "",
+     [](headless::Script& s) {
+         // Pushed up all the way, the pieces pile up to where they enter within seconds.
+         s.AtMs(500).Hold(VK_UP);
+         s.AtMs(20000).Release(VK_UP);
+         Press(s, 21000, VK_F1);
+         s.AtMs(21100).Call(Note(s_open));
+         Press(s, 22000, 'B');
+         s.AtMs(22100).Call(Note(s_closed));
+         Press(s, 23000, VK_F1);
+         Press(s, 24000, 'V');
+         s.AtMs(24100).Call(Note(s_later));
+         s.AtMs(25000).Hold(VK_ESCAPE);
+     },
+     [] {
+         ASSERT_TRUE(s_open.over);
+         EXPECT_TRUE(s_open.help);
+         EXPECT_FALSE(s_closed.help);
+         EXPECT_FALSE(s_closed.watching) << "B closed the card";
+         EXPECT_FALSE(s_later.help);
+         EXPECT_FALSE(s_later.watching) << "V closed the card";
      }},
     {"H given to an action does that action; F1 still helps", "[keys]\nsound=H\n",
      [](headless::Script& s) {
