@@ -183,11 +183,14 @@ void DrawSoundNotice()
     g_pDDSBackBuffer->ReleaseDC(hdc);
 }
 
-// Below the left column's panels, clear of the well: what watching a replay says, and the keys
-// that watch one. Yellow on blue, as the numbers are.
+// Below the left column's panels, clear of the well, while the well shows; along the bottom edge,
+// below the words the art has there, on the end pictures. What watching a replay says, and the
+// keys that watch one: yellow on blue, as the numbers are.
 static const int s_nReplayX = 30;
 static const int s_nReplayY = 312;
 static const int s_nHintsY = 388;
+static const int s_nEndLineY = 436;
+static const int s_nEndHintsX = 200;
 
 static void DrawLabel(HDC hdc, int x, int y, const char* szText)
 {
@@ -198,7 +201,7 @@ static void DrawLabel(HDC hdc, int x, int y, const char* szText)
 
 void DrawReplayBanner(BOOL bEnded)
 {
-    char szState[32], szTime[32];
+    char szState[32], szTime[32], szLine[96];
     if (bEnded)
         snprintf(szState, sizeof(szState), "REPLAY ENDED");
     else if (g_bWatchPaused)
@@ -207,14 +210,20 @@ void DrawReplayBanner(BOOL bEnded)
         snprintf(szState, sizeof(szState), "REPLAY %dx", g_nWatchSpeed);
     DWORD dwSeconds = PlaybackMs() / 1000;
     snprintf(szTime, sizeof(szTime), "%lu:%02lu", (unsigned long)(dwSeconds / 60), (unsigned long)(dwSeconds % 60));
+    const char* szKeys = bEnded ? "V AGAIN  ESC LEAVE" : "P  <- ->  ESC";
     HDC hdc;
     if (g_pDDSBackBuffer->GetDC(&hdc) != DD_OK)
         return;
     SetBkColor(hdc, RGB(0, 0, 255));
     SetTextColor(hdc, RGB(255, 255, 0));
-    DrawLabel(hdc, s_nReplayX, s_nReplayY, szState);
-    DrawLabel(hdc, s_nReplayX, s_nReplayY + 24, szTime);
-    DrawLabel(hdc, s_nReplayX, s_nReplayY + 48, bEnded ? "V AGAIN  ESC LEAVE" : "P  <- ->  ESC");
+    if (g_bGameOver || g_bCleared) {
+        snprintf(szLine, sizeof(szLine), "%s  %s  %s", szState, szTime, szKeys);
+        DrawLabel(hdc, s_nReplayX, s_nEndLineY, szLine);
+    } else {
+        DrawLabel(hdc, s_nReplayX, s_nReplayY, szState);
+        DrawLabel(hdc, s_nReplayX, s_nReplayY + 24, szTime);
+        DrawLabel(hdc, s_nReplayX, s_nReplayY + 48, szKeys);
+    }
     g_pDDSBackBuffer->ReleaseDC(hdc);
 }
 
@@ -229,16 +238,16 @@ void DrawWatchHints()
         return;
     SetBkColor(hdc, RGB(0, 0, 255));
     SetTextColor(hdc, RGB(255, 255, 0));
-    int y = s_nHintsY;
-    char szText[40];
-    if (bThis) {
-        snprintf(szText, sizeof(szText), "%c WATCH THIS GAME", (char)g_nWatchKey);
-        DrawLabel(hdc, s_nReplayX, y, szText);
-        y += 24;
-    }
-    if (bBest) {
-        snprintf(szText, sizeof(szText), "%c WATCH THE BEST", (char)g_nWatchBestKey);
-        DrawLabel(hdc, s_nReplayX, y, szText);
+    char szThis[40] = "", szBest[40] = "", szLine[96];
+    if (bThis)
+        snprintf(szThis, sizeof(szThis), "%c WATCH THIS GAME", (char)g_nWatchKey);
+    if (bBest)
+        snprintf(szBest, sizeof(szBest), "%c WATCH THE BEST", (char)g_nWatchBestKey);
+    if (g_bGameOver || g_bCleared) {
+        snprintf(szLine, sizeof(szLine), "%s%s%s", szThis, bThis && bBest ? "  " : "", szBest);
+        DrawLabel(hdc, s_nEndHintsX, s_nEndLineY, szLine);
+    } else {
+        DrawLabel(hdc, s_nReplayX, s_nHintsY, szThis);
     }
     g_pDDSBackBuffer->ReleaseDC(hdc);
 }
