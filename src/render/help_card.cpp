@@ -7,14 +7,15 @@
 #include "game/game.h"
 #include "game/help.h"
 #include "game/keyboard.h"
+#include "game/replay.h"
 #include "game/settings.h"
 #include "game/sound.h"
 
 // Over the well and wide enough for a key, what it does, the keypad and the pad.
-const RECT g_rcHelpCard = {40, 48, 520, 392};
+const RECT g_rcHelpCard = {40, 48, 520, 414};
 const int  g_nHelpKeysX = 56, g_nHelpDoesX = 184, g_nHelpKeypadX = 320, g_nHelpPadX = 392;
 const int  g_nHelpTitleY = 60, g_nHelpFirstRowY = 88, g_nHelpRowStep = 22;
-const int  g_nHelpRuleY = 336, g_nHelpCloseY = 362;
+const int  g_nHelpRuleY = 358, g_nHelpCloseY = 384;
 
 // The art's colours, so the card reads as one of its panels and its keys as its keycaps.
 static const COLORREF s_crFace = RGB(32, 36, 76), s_crHi = RGB(96, 104, 160), s_crLight = RGB(64, 72, 124);
@@ -99,6 +100,11 @@ void DrawHelpCard()
         anHelp[nHelp++] = VK_F1;
     if (IsHelpKey('H'))
         anHelp[nHelp++] = 'H';
+    int anWatch[2] = {0, 0}, nWatch = 0;
+    if (WatchKeyFree(g_nWatchKey))
+        anWatch[nWatch++] = g_nWatchKey;
+    if (WatchKeyFree(g_nWatchBestKey))
+        anWatch[nWatch++] = g_nWatchBestKey;
     const HELPROW aRows[] = {
         {{g_anKeys[KEY_LEFT], g_anKeys[KEY_RIGHT]}, 2, "move", "4 6", ""},
         {{g_anKeys[KEY_UP], 0}, 1, "push up", "8", ""},
@@ -111,6 +117,7 @@ void DrawHelpCard()
         {{g_anKeys[KEY_SLOWER], 0}, 1, "slower repeat", "", szDelay},
         {{g_anKeys[KEY_FASTER], 0}, 1, "faster repeat", "", ""},
         {{anHelp[0], anHelp[1]}, nHelp, "this help", "", ""},
+        {{anWatch[0], anWatch[1]}, nWatch, "watch this game / the best", "", ""},
     };
 
     HDC hdc;

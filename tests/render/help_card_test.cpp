@@ -73,6 +73,7 @@ TEST(HelpCard, EveryActionWithItsKeysTheKeypadAndThePad)
             {g_nHelpDoesX + 8 * 15, RowY(8), "now 70 ms"},
             {caps, RowY(9), "K"}, {g_nHelpDoesX, RowY(9), "faster repeat"},
             {caps, RowY(10), "F1"}, {caps + 28, RowY(10), "H"}, {g_nHelpDoesX, RowY(10), "this help"},
+            {caps, RowY(11), "V"}, {caps + 20, RowY(11), "B"}, {g_nHelpDoesX, RowY(11), "watch this game / the best"},
             {g_nHelpKeysX, g_nHelpRuleY, "Hold a key for a moment rather than tap it."},
             {g_nHelpKeysX, g_nHelpCloseY, "Any key: back to the game"},
         };
