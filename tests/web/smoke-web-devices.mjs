@@ -32,9 +32,10 @@ const box = (page, selector) => page.evaluate((s) => {
            x: r.left + r.width / 2, y: r.top + r.height / 2 };
 }, selector);
 
-// Fingers on the screen through the browser's own touch input: each a point held until lifted.
+// Fingers on the screen through the browser's own touch input: each a point held until lifted,
+// numbered in order unless it says which it is. A touchEnd naming points lifts only those.
 async function touch(cdp, type, points) {
-  await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: i + 1 })) });
+  await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: p.id || i + 1 })) });
 }
 
 async function phone(browser, width, height) {
@@ -92,6 +93,41 @@ async function phone(browser, width, height) {
     const p3 = await pieceOn(page, wellRef);
     await sleep(400);
     check((await pieceOn(page, wellRef)).x === p3.x, `${shape}: lifted fingers let go`);
+
+    // Two fingers on one button: lifting one leaves the key held by the other; the button shows
+    // what it holds. A new game first, so that the piece has room to move.
+    const held = (selector) => page.evaluate((sel) => document.querySelector(sel).classList.contains('held'), selector);
+    await touch(cdp, 'touchStart', [fresh]);
+    await sleep(50);
+    await touch(cdp, 'touchEnd', []);
+    await sleep(150);
+    const t0 = await pieceOn(page, wellRef);
+    await touch(cdp, 'touchStart', [left]);
+    const second = { x: left.x + 4, y: left.y + 4, id: 2 };
+    await touch(cdp, 'touchStart', [left, second]);
+    await touch(cdp, 'touchEnd', [second]);
+    const stillHeld = await held('[data-key="ArrowLeft"]');
+    await sleep(300);
+    const t1 = await pieceOn(page, wellRef);
+    await touch(cdp, 'touchEnd', []);
+    const letGo = !await held('[data-key="ArrowLeft"]');
+    check(stillHeld && letGo && t1.x <= t0.x - 32,
+      `${shape}: one of two fingers on left lifted, the other holds it until it goes too (${t0.x.toFixed(1)} -> ${t1.x.toFixed(1)})`);
+
+    // A touch the browser takes back (a gesture of its own, a call) lets go of its key.
+    await touch(cdp, 'touchStart', [fresh]);
+    await sleep(50);
+    await touch(cdp, 'touchEnd', []);
+    await sleep(150);
+    await touch(cdp, 'touchStart', [right]);
+    await sleep(100);
+    await touch(cdp, 'touchCancel', []);
+    const cancelled = !await held('[data-key="ArrowRight"]');
+    await sleep(150);
+    const c0 = await pieceOn(page, wellRef);
+    await sleep(400);
+    const c1 = await pieceOn(page, wellRef);
+    check(cancelled && c1.x === c0.x, `${shape}: a cancelled touch on right lets go (${c0.x.toFixed(1)} -> ${c1.x.toFixed(1)})`);
 
     // Pause holds the piece where it is until it is pressed again (the piece rises every 800 ms).
     if (width < height) {
