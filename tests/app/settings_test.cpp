@@ -31,15 +31,7 @@ namespace {
 
 // Scores and settings folders that outlive each run of the program, gone with the scope. The runs
 // make their own picture folders: a child's exit removes those it made.
-struct Folders {
-    support::ScratchFolder scratch{"plomek-folders"};
-    fs::path root = scratch.Path();
-    Folders()
-    {
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    }
-};
+using Folders = KeptFolders;
 
 fs::path ConfigFile()
 {

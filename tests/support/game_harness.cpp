@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -134,16 +135,51 @@ std::string EnterTestPictures()
     return folder.string();
 }
 
-void StartOnTestPictures(DWORD start)
+static void StartHere(DWORD start)
 {
-    FreshStart();
-    EnterTestPictures();
     // No closing on a clock set far ahead by hand.
     headless::Script s;
     s.Limits(UINT64_MAX, UINT64_MAX);
     headless::SetScript(s);
     headless::SetTicks(start);
     ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
+}
+
+void StartOnTestPictures(DWORD start)
+{
+    FreshStart();
+    EnterTestPictures();
+    StartHere(start);
+}
+
+void StartOnGamePictures(DWORD start)
+{
+    std::error_code error;
+    std::filesystem::current_path(PLOMEK_DATA_DIR, error);
+    ASSERT_FALSE(error) << PLOMEK_DATA_DIR << ": " << error.message();
+    StartHere(start);
+}
+
+KeptFolders::KeptFolders()
+{
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+}
+
+static void WriteKept(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void KeptFolders::WriteScores(const std::string& text) const
+{
+    WriteKept(root / "data/plomek/scores", text);
+}
+
+void KeptFolders::WriteSettings(const std::string& text) const
+{
+    WriteKept(root / "config/plomek/settings.ini", text);
 }
 
 int RunWinMain()

@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include "headless/headless.h"
+#include "support/scratch.h"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -50,6 +52,20 @@ struct TestPictures {
 // The window and display up on the test pictures: a fresh start, a script that never closes the
 // program, the clock at `start`. The game itself is not started (InitGame).
 void StartOnTestPictures(DWORD start = 0);
+
+// The same on the game's own pictures, in the build's data folder, after the caller's fresh start.
+void StartOnGamePictures(DWORD start = 0);
+
+// Folders for scores and settings of the caller's own, empty, named by XDG_DATA_HOME and
+// XDG_CONFIG_HOME; they go at the end of the scope.
+struct KeptFolders {
+    support::ScratchFolder scratch{"plomek-folders"};
+    std::filesystem::path root = scratch.Path();
+    KeptFolders();
+    // What the game finds when it starts: its table of scores, its settings.
+    void WriteScores(const std::string& text) const;
+    void WriteSettings(const std::string& text) const;
+};
 
 // The game's entry point as the layer's main() calls it.
 int RunWinMain();

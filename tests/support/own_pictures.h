@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/scratch.h"
+#include "support/game_harness.h"
 
 namespace harness {
 
@@ -16,7 +16,7 @@ public:
     explicit OnOwnPictures(const std::string& scores = "", const std::string& settings = "");
 
 private:
-    support::ScratchFolder folders_{"plomek-own"};
+    KeptFolders folders_;
 };
 
 }  // namespace harness

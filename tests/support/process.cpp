@@ -179,14 +179,13 @@ Child& Child::operator=(Child&& other) noexcept
     return *this;
 }
 
-std::optional<int> Child::Wait(std::chrono::milliseconds limit)
+std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds limit)
 {
-    if (pid_ <= 0) return std::nullopt;
     const auto until = std::chrono::steady_clock::now() + limit;
-    // Woken by the child's end itself where the kernel can say so; else asked again and again.
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    // Where the kernel has no pidfd, asked again every few milliseconds instead.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     std::optional<int> status;
-    while (!(status = Reap(pid_, false))) {
+    while (!(status = Reap(pid, false))) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left <= 0ms) break;
         if (pidfd >= 0) {
@@ -197,6 +196,13 @@ std::optional<int> Child::Wait(std::chrono::milliseconds limit)
         }
     }
     if (pidfd >= 0) ::close(pidfd);
+    return status;
+}
+
+std::optional<int> Child::Wait(std::chrono::milliseconds limit)
+{
+    if (pid_ <= 0) return std::nullopt;
+    const auto status = WaitForEnd(pid_, limit);
     if (status) pid_ = 0;
     return status;
 }

@@ -67,6 +67,10 @@ private:
     std::string why_;
 };
 
+// The wait status of `pid`, a child of this process, once it has ended, waiting up to `limit`;
+// nothing while it runs on. Woken by the end itself, not by asking again and again.
+std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds limit);
+
 // "exit code 3", "killed by Segmentation fault".
 std::string DescribeStatus(int status);
 

@@ -6,11 +6,9 @@
 #include "support/process.h"
 #include "support/scratch.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,31 +39,6 @@ struct TmpDir {
         else unsetenv("TMPDIR");
     }
 };
-
-// Whether `pid`, a child of this process, has ended within `limit`, and with what status.
-std::optional<int> Ended(pid_t pid, std::chrono::milliseconds limit)
-{
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    const auto until = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    std::optional<int> ended;
-    while (true) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            ended = status;
-            break;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left <= 0ms) break;
-        if (pidfd >= 0) {
-            pollfd p{pidfd, POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(left.count()));
-        } else {
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-    if (pidfd >= 0) ::close(pidfd);
-    return ended;
-}
 
 }  // namespace
 
@@ -160,10 +133,10 @@ TEST(Child, ATestKilledOutrightLeavesNothingRunning)
     }
 
     ::kill(test, SIGKILL);
-    ASSERT_TRUE(Ended(test, 10s));
+    ASSERT_TRUE(support::WaitForEnd(test, 10s));
     for (pid_t pid : started) {
         if (pid <= 0) continue;
-        const auto status = Ended(pid, 10s);
+        const auto status = support::WaitForEnd(pid, 10s);
         EXPECT_TRUE(status.has_value()) << "process " << pid << " outlived the test";
         if (status) {
             EXPECT_EQ(support::DescribeStatus(*status), support::DescribeStatus(SIGKILL));
