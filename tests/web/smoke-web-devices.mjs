@@ -106,11 +106,11 @@ async function phone(browser, width, height) {
     const second = { x: left.x + 4, y: left.y + 4, id: 2 };
     await touch(cdp, 'touchStart', [left, second]);
     await touch(cdp, 'touchEnd', [second]);
-    const stillHeld = await held('[data-key="ArrowLeft"]');
+    const stillHeld = await held('[data-action="left"]');
     await sleep(300);
     const t1 = await pieceOn(page, wellRef);
     await touch(cdp, 'touchEnd', []);
-    const letGo = !await held('[data-key="ArrowLeft"]');
+    const letGo = !await held('[data-action="left"]');
     check(stillHeld && letGo && t1.x <= t0.x - 32,
       `${shape}: one of two fingers on left lifted, the other holds it until it goes too (${t0.x.toFixed(1)} -> ${t1.x.toFixed(1)})`);
 
@@ -122,7 +122,7 @@ async function phone(browser, width, height) {
     await touch(cdp, 'touchStart', [right]);
     await sleep(100);
     await touch(cdp, 'touchCancel', []);
-    const cancelled = !await held('[data-key="ArrowRight"]');
+    const cancelled = !await held('[data-action="right"]');
     await sleep(150);
     const c0 = await pieceOn(page, wellRef);
     await sleep(400);
