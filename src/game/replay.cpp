@@ -561,12 +561,16 @@ static BOOL BestName(char* szPath, BOOL bCreate, int nScore, const char* szDate)
     return JoinPath(szFolder, szName, szPath, MAX_PATH);
 }
 
-// Written beside the file, then put in its place: a replay there is either the old one or the new.
+// Written beside the file under a name of this process's own (as the scores are), then put in its
+// place: a replay there is either the old one or the new, and a link or a FIFO in the way is not
+// written through. One left by an earlier run of the same id goes first.
 static BOOL WriteWhole(const char* szFile, const BYTE* pb, DWORD cb)
 {
-    char szTemp[MAX_PATH + 8];
-    snprintf(szTemp, sizeof(szTemp), "%s.new", szFile);
-    HANDLE hFile = CreateFileA(szTemp, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    char szTemp[MAX_PATH + 24];
+    snprintf(szTemp, sizeof(szTemp), "%s.%lu.new", szFile, (unsigned long)GetCurrentProcessId());
+    HANDLE hFile = CreateFileA(szTemp, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (hFile == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && DeleteFileA(szTemp))
+        hFile = CreateFileA(szTemp, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (hFile == INVALID_HANDLE_VALUE)
         return FALSE;
     DWORD cbDone = 0;

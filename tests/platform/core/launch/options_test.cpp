@@ -48,6 +48,12 @@ const ParseCase kCases[] = {
     {{"--", "--help", "-x"}, Action::Run, std::nullopt, false, "", "--help -x"},
     {{"--no-vsync", "--", "--windowed"}, Action::Run, std::nullopt, true, "", "--windowed"},
     {{"--", "--"}, Action::Run, std::nullopt, false, "", "--"},
+    // A replay's file goes to the game in quotes, as Windows hands a name with spaces to WinMain.
+    {{"--replay", "my game.replay"}, Action::Run, std::nullopt, false, "", "--replay \"my game.replay\""},
+    {{"--windowed", "--verify", "-x.replay"}, Action::Run, true, false, "", "--verify \"-x.replay\""},
+    {{"--verify"}, Action::NoFile, std::nullopt, false, "--verify", ""},
+    {{"--replay", ""}, Action::NoFile, std::nullopt, false, "--replay", ""},
+    {{"--replay", "a\"b"}, Action::NoFile, std::nullopt, false, "--replay", ""},
 };
 
 TEST(Options, ParseTable)
