@@ -68,17 +68,7 @@ struct Pictures {
 // One line from `fd`, waiting up to `seconds` for it; empty when none came.
 std::string ReadLine(int fd, int seconds)
 {
-    std::string line;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char c = 0;
-        if (::read(fd, &c, 1) != 1) break;
-        if (c == '\n') return line;
-        line += c;
-    }
-    return {};
+    return support::ReadFromPipe(fd, std::chrono::seconds(seconds), true);
 }
 
 // How often the program's main thread has gone to sleep of its own accord: once per frame while
@@ -182,17 +172,7 @@ TEST(Sdl, AReaderOfStandardErrorGoneInPlayDoesNotEndTheGame)
 // Everything the program writes to `fd` until it closes it.
 std::string ReadAll(int fd, int seconds)
 {
-    std::string all;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        all.append(buf, static_cast<size_t>(n));
-    }
-    return all;
+    return support::ReadFromPipe(fd, std::chrono::seconds(seconds), false);
 }
 
 TEST(Sdl, VariablesThatAreNotUnderstoodAreToldOnceAndTheGamePlaysOn)

@@ -179,6 +179,23 @@ Child& Child::operator=(Child&& other) noexcept
     return *this;
 }
 
+std::string ReadFromPipe(int fd, std::chrono::milliseconds limit, bool oneLine)
+{
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left <= 0ms) return oneLine ? std::string() : got;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(fd, buf, oneLine ? 1 : sizeof buf);
+        if (n <= 0) return oneLine ? std::string() : got;
+        if (oneLine && buf[0] == '\n') return got;
+        got.append(buf, static_cast<size_t>(n));
+    }
+}
+
 std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds limit)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -246,15 +263,7 @@ Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs)
     }
     // The number once the server is ready, up to the end of the line: Xvfb writes the newline
     // apart, and ends itself should that write find the pipe closed.
-    std::string number;
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    for (char ch = 0; std::chrono::steady_clock::now() < until;) {
-        pollfd p{fds[0], POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (::poll(&p, 1, static_cast<int>(std::max(left.count(), 0L))) <= 0) continue;
-        if (::read(fds[0], &ch, 1) != 1 || ch == '\n') break;
-        number += ch;
-    }
+    const std::string number = ReadFromPipe(fds[0], 30s, true);
     ::close(fds[0]);
     if (number.empty()) {
         server_.Stop();

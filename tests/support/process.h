@@ -67,6 +67,10 @@ private:
     std::string why_;
 };
 
+// What a program writes to `fd` within `limit`: its first line (without the newline) when
+// `oneLine`, else everything until it closes its end. Empty when nothing came in time.
+std::string ReadFromPipe(int fd, std::chrono::milliseconds limit, bool oneLine);
+
 // The wait status of `pid`, a child of this process, once it has ended, waiting up to `limit`;
 // nothing while it runs on. Woken by the end itself, not by asking again and again.
 std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds limit);
