@@ -111,9 +111,12 @@ TEST_F(SdlAudio, ASoundIsHeardAndANewOneFadesItOutWithoutAClick)
     std::string why;
     plat::backend::OpenAudio();
     ASSERT_TRUE(plat::backend::PlayPcm(Mono16(low, 16000), why)) << why;
+    const auto first = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(200ms);
-    // Halfway through the first, the second takes its place; then silence.
+    // Halfway through the first, the second takes its place; then silence. A loaded machine
+    // stretches the wait, so the second's end is reckoned from when it really came.
     ASSERT_TRUE(plat::backend::PlayPcm(Mono16(high, 22050), why)) << why;
+    const auto between = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
     std::this_thread::sleep_for(400ms);
     plat::sdl::CloseAudio();
 
@@ -129,7 +132,7 @@ TEST_F(SdlAudio, ASoundIsHeardAndANewOneFadesItOutWithoutAClick)
     for (size_t i = 1; i < s.size(); ++i) jump = std::max(jump, std::abs(s[i] - s[i - 1]));
     EXPECT_LT(jump, 4200);
     // After the second has ended, nothing.
-    EXPECT_EQ(Peak(s, start + 22050 * 45 / 100, s.size()), 0);
+    EXPECT_EQ(Peak(s, start + static_cast<size_t>(22050 * (between + 0.25)), s.size()), 0);
 }
 
 TEST_F(SdlAudio, SamplesFarApartAreBlendedWithinTheirRange)
