@@ -5,6 +5,7 @@
 #include "core/codecs/bmp.h"
 #include "core/testing/testing.h"
 #include "support/bmp_writer.h"
+#include "support/scratch.h"
 
 #include <unistd.h>
 
@@ -43,11 +44,6 @@ Picture MakePicture(int bits)
     return p;
 }
 
-std::string TempPath(const char* name)
-{
-    return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)).string();
-}
-
 COLORREF ToColorRef(uint32_t rgb) { return RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF); }
 
 // Loads the bytes as a file through LoadImageA and reads every pixel back through a memory DC.
@@ -60,11 +56,11 @@ struct Loaded {
 Loaded LoadAndRead(const std::vector<uint8_t>& bytes, int cx = 0, int cy = 0)
 {
     Loaded out;
-    const std::string path = TempPath("picture.bmp");
+    const support::ScratchFolder scratch("plomek-bmp");
+    const std::string path = (scratch / "picture.bmp").string();
     EXPECT_TRUE(testbmp::WriteFile(path, bytes));
     HBITMAP bitmap = static_cast<HBITMAP>(
         LoadImageA(NULL, path.c_str(), IMAGE_BITMAP, cx, cy, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
-    std::filesystem::remove(path);
     if (bitmap == NULL) return out;
     out.ok = GetObjectA(bitmap, sizeof(BITMAP), &out.bm) == sizeof(BITMAP);
     HDC dc = CreateCompatibleDC(NULL);
@@ -285,17 +281,18 @@ TEST(Bmp, RequestedSizeScalesTheLoadedPicture)
 
 TEST(Bmp, LoadImageWithoutAFileGivesNull)
 {
-    const std::string missing = TempPath("missing.bmp");
+    const support::ScratchFolder scratch("plomek-bmp");
+    const std::string missing = (scratch / "missing.bmp").string();
     EXPECT_EQ(LoadImageA(NULL, missing.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION), nullptr);
     // The program has no bitmap resources, even when a file of that name exists.
-    const std::string path = TempPath("present.bmp");
+    const std::string path = (scratch / "present.bmp").string();
     ASSERT_TRUE(testbmp::WriteFile(path, testbmp::Build(MakePicture(8))));
     EXPECT_EQ(LoadImageA(GetModuleHandleA(NULL), path.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION), nullptr);
     EXPECT_EQ(LoadImageA(NULL, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE), nullptr);
     EXPECT_EQ(LoadImageA(NULL, NULL, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
     EXPECT_EQ(LoadImageA(NULL, MAKEINTRESOURCEA(5), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
     // A directory is not a picture.
-    EXPECT_EQ(LoadImageA(NULL, std::filesystem::temp_directory_path().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),
+    EXPECT_EQ(LoadImageA(NULL, scratch.Path().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),
               nullptr);
 
     HANDLE good = LoadImageA(NULL, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);

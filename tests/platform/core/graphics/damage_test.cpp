@@ -7,6 +7,7 @@
 #include "headless/headless.h"
 #include "support/direct_draw.h"
 #include "support/fresh_start.h"
+#include "support/scratch.h"
 #include "support/game_harness.h"
 
 #include "game/game.h"
@@ -544,7 +545,8 @@ TEST(KeptWritesInPlay, ChangeNoFrameAndDrawNothingTwice)
         uint64_t pixels = 0;  // a hash
         uint64_t writes = 0;  // carried out since the frame before
     };
-    const std::string file = ::testing::TempDir() + "kept-writes-" + std::to_string(getpid());
+    const support::ScratchFolder scratch("plomek-damage");
+    const std::string file = (scratch / "frames").string();
     auto play = [&](bool keep) {
         harness::InFreshProcess([&] {
             harness::FreshStart();
@@ -589,7 +591,7 @@ TEST(KeptWritesInPlay, ChangeNoFrameAndDrawNothingTwice)
         if (!in) return std::vector<Frame>{};
         frames.resize(std::fread(frames.data(), sizeof(Frame), frames.size(), in));
         std::fclose(in);
-        std::remove(file.c_str());
+
         return frames;
     };
     const std::vector<Frame> kept = play(true), direct = play(false);

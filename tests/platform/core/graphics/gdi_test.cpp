@@ -7,6 +7,7 @@
 #include "core/graphics/gdi.h"
 #include "core/testing/testing.h"
 #include "support/bmp_writer.h"
+#include "support/scratch.h"
 
 #include <unistd.h>
 
@@ -70,17 +71,12 @@ std::array<PALETTEENTRY, 256> TestPalette()
     return p;
 }
 
-std::string TempPath(const char* name)
-{
-    return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)).string();
-}
-
 HBITMAP LoadPicture(const Picture& picture, const testbmp::Options& options = {})
 {
-    const std::string path = TempPath("gdi.bmp");
+    const support::ScratchFolder scratch("plomek-gdi");
+    const std::string path = (scratch / "gdi.bmp").string();
     EXPECT_TRUE(testbmp::WriteFile(path, testbmp::Build(picture, options)));
     HANDLE h = LoadImageA(NULL, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
-    std::filesystem::remove(path);
     return static_cast<HBITMAP>(h);
 }
 

@@ -19,6 +19,7 @@
 #include "core/testing/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -156,7 +157,8 @@ protected:
 
 TEST_F(PlaySound, TakesAWaveFromMemoryOrAFileAndNothingElse)
 {
-    const std::string path = std::filesystem::temp_directory_path() / ("plomek-sound-" + std::to_string(getpid()) + ".wav");
+    const support::ScratchFolder scratch("plomek-sound");
+    const std::string path = (scratch / "tone.wav").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(tone_.data()), tone_.size());
     std::vector<uint8_t> notRiff = tone_;
     notRiff[0] = 'X';

@@ -6,6 +6,7 @@
 #include "core/testing/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +20,17 @@ namespace {
 class Kernel : public ::testing::Test {
 protected:
     void SetUp() override { harness::FreshStart(); }
-    void TearDown() override
-    {
-        if (!path_.empty()) std::remove(path_.c_str());
-    }
-
     // A file of `n` bytes 0, 1, 2, ...
     const char* File(size_t n)
     {
-        path_ = ::testing::TempDir() + "kernel_test_" + std::to_string(::getpid()) + ".bin";
+        path_ = (scratch_ / "file.bin").string();
         FILE* f = std::fopen(path_.c_str(), "wb");
         for (size_t i = 0; i < n; ++i) std::fputc(static_cast<int>(i & 0xFF), f);
         std::fclose(f);
         return path_.c_str();
     }
 
+    support::ScratchFolder scratch_{"plomek-kernel"};
     std::string path_;
 };
 
@@ -64,7 +61,7 @@ TEST_F(Kernel, ReadsStopAtTheEndOfAShortFile)
 TEST_F(Kernel, MissingFilesAndBadHandlesFail)
 {
     EXPECT_EQ(_lopen("/nonexistent/back.bmp", OF_READ), HFILE_ERROR);
-    EXPECT_EQ(_lopen(::testing::TempDir().c_str(), OF_READ), HFILE_ERROR);  // a directory
+    EXPECT_EQ(_lopen(scratch_.Path().c_str(), OF_READ), HFILE_ERROR);  // a directory
     EXPECT_EQ(_lopen(NULL, OF_READ), HFILE_ERROR);
     EXPECT_EQ(_lopen(File(4), 2), HFILE_ERROR);  // read and write: not given
 
