@@ -178,6 +178,9 @@ static BOOL  s_bBroken;                 // the game outgrew the room: this one i
 
 static BOOL  s_bStartDue;   // a game has started; its state is taken at its first step
 static void  TakeStart();
+static BOOL  s_bKeepDue;    // the game has ended (or its score grown) since it was last kept
+static int   s_nKeptAtEnd;  // the score it was kept with at its end
+static void  KeepSoFar();
 
 static DWORD s_dwClock;     // the last tick the game read
 static DWORD s_dwKeys;      // the keys the steps written so far leave held
@@ -381,6 +384,8 @@ void BeginStep(int nKind, int nAction)
     if (!g_bRecording)
         return;
     CommitStep();
+    if (s_bKeepDue)
+        KeepSoFar();
     s_nStepKind = nKind;
     s_nStepAction = nAction;
     s_nReads = 0;
@@ -421,6 +426,8 @@ static void TakeStart()
     s_dwPlayMs = 0;
     s_nRun = 0;
     s_nKeyChanges = 0;
+    s_bKeepDue = FALSE;
+    s_nKeptAtEnd = 0;
     g_bRecording = TRUE;
 }
 
@@ -584,10 +591,8 @@ static BOOL WriteWhole(const char* szFile, const BYTE* pb, DWORD cb)
     return bOk;
 }
 
-void KeepReplay()
+static void KeepReplayBytes(const BYTE* pb, DWORD cb)
 {
-    DWORD cb = 0;
-    const BYTE* pb = RecordedReplay(&cb);
     // As with the scores, a game of no points leaves nothing behind: the last one kept stays.
     if (pb == NULL || s_dwFrames == 0 || g_nScore <= 0)
         return;
@@ -602,6 +607,39 @@ void KeepReplay()
         bOk = WriteWhole(szFile, pb, cb);
     if (!bOk)
         OutputDebugStringA("replay: this game's replay cannot be written\n");
+}
+
+void KeepReplay()
+{
+    DWORD cb = 0;
+    const BYTE* pb = RecordedReplay(&cb);
+    KeepReplayBytes(pb, cb);
+}
+
+// A game over or won is kept as it stands then too, so that its replay can be had (shared, say)
+// from its end picture; when it is left it is kept again, with what came behind the picture.
+void NoteGameEnded()
+{
+    if (g_bRecording && g_nScore > 0 && g_nScore != s_nKeptAtEnd)
+        s_bKeepDue = TRUE;
+}
+
+static void KeepSoFar()
+{
+    s_bKeepDue = FALSE;
+    s_nKeptAtEnd = g_nScore;
+    if (s_bBroken)
+        return;
+    CloseRun();
+    DWORD cbSteps = s_cbFile;
+    REPLAYRESULT r;
+    CurrentResult(&r, END_SO_FAR, s_dwFrames, s_dwPlayMs);
+    s_cbAt = s_cbFile;
+    PutResult(&r);
+    PutU32(s_abFile + s_cbHeader - 4, s_cbAt - s_cbHeader);
+    PutU32(s_abFile + s_cbAt, ReplayCrc32(s_abFile, s_cbAt));
+    KeepReplayBytes(s_abFile, s_cbAt + 4);
+    s_cbFile = cbSteps;
 }
 
 void ForgetReplay(int nScore, const char* szDate)

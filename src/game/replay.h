@@ -46,6 +46,7 @@ void ResumeRecording();                   // played back to its end: the game go
 
 // Replays kept beside the scores, in replays\: the last game, and the game behind each best score.
 void KeepReplay();                                 // the game just ended; after RecordScore
+void NoteGameEnded();                              // over or won: kept as it stands, at the next step
 void ForgetReplay(int nScore, const char* szDate); // a score has left the table
 BOOL BestReplayPath(int nRank, char* szPath);      // the file of a best score's game, if kept
 

@@ -527,9 +527,12 @@ void RecordScore()
     entry.nScore = g_nScore;
     Today(entry.szDate);
     if (g_nGameRank >= 0) {
-        memcpy(entry.szDate, g_aScores[g_nGameRank].szDate, sizeof(entry.szDate));
+        // The score grew behind the end picture: the replay kept under the old one goes.
+        SCOREENTRY before = g_aScores[g_nGameRank];
+        memcpy(entry.szDate, before.szDate, sizeof(entry.szDate));
         RemoveScore(g_nGameRank);
         g_nGameRank = -1;
+        ForgetReplay(before.nScore, before.szDate);
     }
     memcpy(entry.szName, g_szPlayerName, sizeof(entry.szName));
     entry.nRows = g_nRowsCleared;

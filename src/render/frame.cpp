@@ -19,8 +19,10 @@ void FrameStep()
 {
     AdvanceGame();
     // A game that has ended has its score in the table by the time its end picture shows.
-    if (g_bCleared || g_bGameOver)
+    if (g_bCleared || g_bGameOver) {
         RecordScore();
+        NoteGameEnded();
+    }
 
     if (!g_bReplayShown) {
         // A replay run ahead unseen: the game moves on as it would, nothing is drawn.

@@ -418,6 +418,7 @@ TEST(Replay, VWatchesThisGameWhilePausedAndPlayGoesOnWhereItWas)
 namespace {
 
 bool s_stillRunning = false, s_over = false;
+std::vector<uint8_t> s_keptAtEnd;
 int  s_speedSeen = 0;
 
 TEST(Replay, VOnTheEndPictureWatchesAtItsSpeedAndEscLeavesTheWatchingNotTheGame)
@@ -429,6 +430,10 @@ TEST(Replay, VOnTheEndPictureWatchesAtItsSpeedAndEscLeavesTheWatchingNotTheGame)
         s.AtMs(200).Hold(VK_UP);             // pushes until the well is full
         s.AtMs(25000).Release(VK_UP);
         s.AtMs(25500).Call(NoteState(s_before));
+        s.AtMs(25600).Call([] {
+            // Kept as it stood at its end already, before it is left: to be had from the end picture.
+            s_keptAtEnd = ReadAll(std::filesystem::path(getenv("XDG_DATA_HOME")) / "plomek/replays/last.replay");
+        });
         Press(s, 26000, 'V');
         Press(s, 26200, VK_RIGHT);
         Press(s, 26400, VK_RIGHT);
@@ -467,6 +472,14 @@ TEST(Replay, VOnTheEndPictureWatchesAtItsSpeedAndEscLeavesTheWatchingNotTheGame)
         EXPECT_FALSE(PlaybackDiverged()) << "the game recorded on through the watching";
         EXPECT_EQ(played.dwFrames, ended.dwFrames);
         EXPECT_TRUE(played.bGameOver);
+
+        char whyKept[160] = "";
+        ASSERT_TRUE(LoadReplay(s_keptAtEnd.data(), static_cast<DWORD>(s_keptAtEnd.size()), whyKept, sizeof(whyKept)))
+            << "a game over is kept at once, before it is left: " << whyKept;
+        REPLAYRESULT keptEnd{};
+        EndedResult(&keptEnd);
+        EXPECT_TRUE(keptEnd.bGameOver);
+        EXPECT_EQ(keptEnd.nScore, s_before.score);
     });
 }
 
