@@ -85,10 +85,14 @@ struct Rows {
 // Shows one 8-bit frame through its palette, once per flip, while a mode is set. `changed` holds
 // every row that differs from the frame presented before (all of them after a palette change, a
 // mode set or a restore; none when the flip changed nothing); the backend may redraw more, after
-// an exposure say. It keeps the display's pace either way, where it paces at all. `pixels` and
-// `palette` are valid until it returns.
+// an exposure say. It keeps the display's pace either way, where it paces at all. `palette` is
+// valid until it returns; `pixels` stay as they are, and valid, until the next Present or until
+// FramePixelsChanging, so a backend may draw from them again later (after a resize, say).
 void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
              std::span<const PALETTEENTRY, 256> palette, Rows changed);
+// The pixels of the last Present are about to change or go: a backend that still draws from them
+// takes what it needs now.
+void FramePixelsChanging();
 
 // Events: one waiting event, or false at once. WaitEvent sleeps until one comes (no processor time
 // meanwhile) and may return without one; the core then asks again.

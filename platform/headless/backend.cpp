@@ -417,6 +417,8 @@ void WaitEvent()
     headless::Push(Event::Close);
 }
 
+void FramePixelsChanging() {}
+
 int RefreshRate() { return static_cast<int>(S().refreshHz); }
 
 void Sleep(uint32_t ms)

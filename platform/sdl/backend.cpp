@@ -326,6 +326,11 @@ void WaitEvent()
     if (SDL_WaitEvent(&e)) Translate(e);
 }
 
+void FramePixelsChanging()
+{
+    plat::sdl::ViewFrameChanging();
+}
+
 int RefreshRate()
 {
     return plat::sdl::ViewRefreshRate();

@@ -55,8 +55,8 @@ void UploadRows(int top, int bottom)
     if (SDL_LockTexture(v.texture, &rect, &bits, &pitch) != 0) return;
     const int dstPitch = pitch / 4;
     std::span<uint32_t> dst(static_cast<uint32_t*>(bits), static_cast<size_t>(dstPitch) * static_cast<size_t>(bottom - top));
-    const size_t from = static_cast<size_t>(top) * static_cast<size_t>(v.width);
-    ExpandPixels(std::span(v.frame).subspan(from), v.width, v.width, bottom - top, v.mapped, dst, dstPitch);
+    const size_t from = static_cast<size_t>(top) * static_cast<size_t>(v.framePitch);
+    ExpandPixels(v.frame.subspan(from), v.framePitch, v.width, bottom - top, v.mapped, dst, dstPitch);
     SDL_UnlockTexture(v.texture);
 }
 

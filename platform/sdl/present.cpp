@@ -35,15 +35,27 @@ void ReadRefresh()
     TheView().refreshHz = hz;
 }
 
+// The frame shown, copied into `kept` (sized for it already) from wherever it is.
+void KeepCopy(View& v)
+{
+    if (v.frame.data() == v.kept.data()) return;
+    const size_t w = static_cast<size_t>(v.width);
+    for (size_t y = 0; y < static_cast<size_t>(v.height); ++y) {
+        const size_t from = y * static_cast<size_t>(v.framePitch);
+        if (from + w > v.frame.size()) break;
+        std::memcpy(v.kept.data() + y * w, v.frame.data() + from, w);
+    }
+}
+
 // Keeps the rows that changed, and the palette, for drawing the frame again later.
 void KeepFrame(std::span<const uint8_t> pixels, int pitch, int width, int height,
                std::span<const PALETTEENTRY, 256> palette, backend::Rows& changed)
 {
     View& v = TheView();
-    if (width != v.width || height != v.height || !v.haveFrame) {
+    const bool resized = width != v.width || height != v.height || !v.haveFrame;
+    if (resized) {
         v.width = width;
         v.height = height;
-        v.frame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         changed = {0, height};
     }
     changed.top = std::max(changed.top, 0);
@@ -53,11 +65,26 @@ void KeepFrame(std::span<const uint8_t> pixels, int pitch, int width, int height
         v.mappedValid = false;
     }
     const size_t w = static_cast<size_t>(width);
+    const size_t h = static_cast<size_t>(height);
+    if (pitch >= width && pixels.size() >= static_cast<size_t>(pitch) * (h - 1) + w) {
+        // Whole: drawn from where it is, until the core says it changes.
+        v.frame = pixels.first(static_cast<size_t>(pitch) * (h - 1) + w);
+        v.framePitch = pitch;
+        v.haveFrame = true;
+        return;
+    }
+    // Short of rows: what it holds, over what was kept, and black below.
+    if (v.frame.data() != v.kept.data() || resized) {
+        v.kept.assign(w * h, 0);
+        if (!resized) KeepCopy(v);
+    }
     for (int y = changed.top; y < changed.bottom; ++y) {
         const size_t from = static_cast<size_t>(y) * static_cast<size_t>(pitch);
         if (from + w > pixels.size()) break;
-        std::memcpy(v.frame.data() + static_cast<size_t>(y) * w, pixels.data() + from, w);
+        std::memcpy(v.kept.data() + static_cast<size_t>(y) * w, pixels.data() + from, w);
     }
+    v.frame = v.kept;
+    v.framePitch = width;
     v.haveFrame = true;
 }
 
@@ -209,6 +236,16 @@ void ViewExposed()
         return;
     }
     if (v.surface && v.haveFrame) SDL_UpdateWindowSurface(v.window);
+}
+
+void ViewFrameChanging()
+{
+    View& v = TheView();
+    if (!v.haveFrame || v.frame.data() == v.kept.data()) return;
+    v.kept.assign(static_cast<size_t>(v.width) * static_cast<size_t>(v.height), 0);
+    KeepCopy(v);
+    v.frame = v.kept;
+    v.framePitch = v.width;
 }
 
 int ViewRefreshRate()

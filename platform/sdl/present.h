@@ -23,6 +23,9 @@ void PresentView(std::span<const uint8_t> pixels, int pitch, int width, int heig
 void ViewResized();
 void ViewExposed();
 
+// The frame last presented is about to change where it is: what is shown is copied now.
+void ViewFrameChanging();
+
 // The display's refresh rate as SDL gives it, 0 where it does not.
 int ViewRefreshRate();
 

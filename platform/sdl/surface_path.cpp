@@ -46,7 +46,7 @@ bool AcquireSurface()
     return true;
 }
 
-// Draws rows [top, bottom) of the kept frame into the surface and shows them; the whole window
+// Draws rows [top, bottom) of the frame shown into the surface and shows them; the whole window
 // when `whole`.
 void DrawSurfaceRows(int top, int bottom, bool whole)
 {
@@ -70,10 +70,11 @@ void DrawSurfaceRows(int top, int bottom, bool whole)
     std::span<uint32_t> dst(static_cast<uint32_t*>(v.surface->pixels) + origin, total - origin);
     SDL_Rect rect{v.left, v.top + top * v.scale, v.shownW, (bottom - top) * v.scale};
     if (v.scale >= 1) {
-        ExpandScaled(v.frame, v.width, v.width, top, bottom, v.mapped, v.scale, dst, pitch);
+        ExpandScaled(v.frame, v.framePitch, v.width, top, bottom, v.mapped, v.scale, dst, pitch);
     } else {
         for (int y = 0; y < v.shownH; ++y) {
-            const uint8_t* in = v.frame.data() + static_cast<size_t>(NearestSource(y, v.height, v.shownH)) * static_cast<size_t>(v.width);
+            const uint8_t* in =
+                v.frame.data() + static_cast<size_t>(NearestSource(y, v.height, v.shownH)) * static_cast<size_t>(v.framePitch);
             uint32_t* out = dst.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch);
             for (int x = 0; x < v.shownW; ++x) out[x] = v.mapped[in[v.columns[static_cast<size_t>(x)]]];
         }

@@ -28,9 +28,13 @@ struct View {
     Pacer pacer;
     int refreshHz = 0;  // the display's, as SDL tells it; 0 where it does not
 
-    // The last frame as it came, so that a resize can draw it again without the game.
+    // The last frame as it came, so that a resize can draw it again without the game: the
+    // presented pixels themselves, which the core leaves as they are until it says otherwise
+    // (FramePixelsChanging), or else a copy of them in `kept`.
     int width = 0, height = 0;
-    std::vector<uint8_t> frame;
+    std::span<const uint8_t> frame;
+    int framePitch = 0;
+    std::vector<uint8_t> kept;
     std::array<PALETTEENTRY, 256> palette{};
     bool haveFrame = false;
     bool mappedValid = false;  // `mapped` holds `palette` in the current destination's format

@@ -321,6 +321,11 @@ void WaitEvent()
     }
 }
 
+void FramePixelsChanging()
+{
+    // The canvas has its own copy of every frame.
+}
+
 int RefreshRate()
 {
     return g_frameMs > 0 ? static_cast<int>(1000 / g_frameMs + 0.5) : 0;

@@ -301,9 +301,10 @@ protected:
 
     // Pumps messages, never a new frame, until the screen is what it should be: the event that
     // matters is the picture shown, and 4 s is far more than any redraw takes, even on a busy machine.
-    ::testing::AssertionResult ShowsTheFrame(const std::string& when)
+    ::testing::AssertionResult ShowsTheFrame(const std::string& when) { return Shows(Presented(), when); }
+
+    ::testing::AssertionResult Shows(const Shown& frame, const std::string& when)
     {
-        const Shown frame = Presented();
         if (frame.pixels.empty()) return ::testing::AssertionFailure() << when << ": no frame to compare with";
         const bool nearby = std::string(GetParam().renderer) == "gpu";
         const auto deadline = Clock::now() + std::chrono::seconds(4);
@@ -430,6 +431,17 @@ TEST_P(Screen, TheWholeScreenIsThePresentedFrameScaledByTheRule)
     EXPECT_TRUE(ShowsTheFrame(c.fullScreen ? "after Alt+Enter back to full screen" : "after Alt+Enter back to a window"));
     UncoverPartOfTheWindow();
     EXPECT_TRUE(ShowsTheFrame("after an exposure"));
+    // The layer's own memory of the frame on screen changes (here through a lock) with no flip: a
+    // resize, drawn without the game, still draws the frame that was shown.
+    const Shown shown = Presented();
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(g_pDDSFront->Lock(NULL, &desc, DDLOCK_WAIT, NULL), DD_OK);
+    for (int y = 0; y < kH; ++y) std::fill_n(static_cast<uint8_t*>(desc.lpSurface) + y * desc.lPitch, kW, uint8_t(y));
+    g_pDDSFront->Unlock(NULL);
+    if (c.fullScreen) AltEnter();
+    else ResizeTo(c.shape.wide);
+    EXPECT_TRUE(Shows(shown, "after a resize, the front written since it was shown"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Screen, ::testing::ValuesIn(AllCases()), [](const auto& info) { return Name(info); });

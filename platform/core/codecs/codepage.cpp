@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace plat {
 namespace {
@@ -42,10 +43,48 @@ std::string AsciiOnly(std::string_view ansi)
     return out;
 }
 
+void AppendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Text of ASCII and katakana (the game's title), decoded without the C library's converter, whose
+// tables for the code page cost some 100 kB once loaded. False for anything else.
+bool DecodeKana(std::string_view ansi, std::string& out)
+{
+    for (size_t i = 0; i < ansi.size(); ++i) {
+        const auto b = static_cast<unsigned char>(ansi[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            AppendUtf8(out, 0xFF61 + (b - 0xA1u));  // half-width katakana
+        } else if (b == 0x83 && i + 1 < ansi.size()) {
+            // Row 5 of JIS X 0208, full-width katakana in Unicode's order, 0x7F left out.
+            const auto t = static_cast<unsigned char>(ansi[++i]);
+            if (t >= 0x40 && t <= 0x7E) AppendUtf8(out, 0x30A1 + (t - 0x40u));
+            else if (t >= 0x80 && t <= 0x96) AppendUtf8(out, 0x30A1 + (t - 0x41u));
+            else return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string ShiftJisToUtf8(std::string_view ansi)
 {
+    if (std::string kana; DecodeKana(ansi, kana)) return kana;
     static Converter conv;
     if (!conv.ok()) return AsciiOnly(ansi);
     iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);

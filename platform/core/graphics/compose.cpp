@@ -81,6 +81,7 @@ Surface::~Surface()
 {
     S().waiting.Remove(this);
     SettleReadersOf(*this);
+    if (kind_ == Kind::Primary) backend::FramePixelsChanging();
 }
 
 bool Surface::ReadsFrom(const Surface& s) const
@@ -112,8 +113,9 @@ void Surface::Take(Write w)
         else Settle();
         w.fromVersion = w.from->version_;
     }
-    // Whatever waits to read this surface reads it before it changes.
+    // Whatever waits to read this surface reads it before it changes, and so does the display.
     SettleReadersOf(*this);
+    if (kind_ == Kind::Primary) backend::FramePixelsChanging();
     if (S().keep && !(copy && w.from == this)) {
         if (copy && w.clip == Box{0, 0, width_, height_}) {
             if (!logs_) logs_ = std::make_unique<Logs>();
@@ -162,6 +164,7 @@ void Surface::TouchPixels()
 {
     Settle();
     SettleReadersOf(*this);
+    if (kind_ == Kind::Primary) backend::FramePixelsChanging();
     ChangedOtherwise();
 }
 

@@ -6,11 +6,16 @@
 #include "core/testing/testing.h"
 #include "headless/headless.h"
 #include "support/fresh_start.h"
+#include "support/game_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <iconv.h>
 
 namespace {
 
@@ -127,3 +132,43 @@ TEST(WideText, MessageBoxWShowsItsTextAsUtf8)
 }
 
 }  // namespace
+
+namespace {
+
+std::string ByTheCLibrary(const std::string& bytes)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return "(no converter)";
+    std::string out(bytes.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size(), outLeft = out.size();
+    char* o = out.data();
+    const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1)) return "(not converted)";
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+}  // namespace
+
+// ASCII and katakana are decoded without the C library's converter (its tables cost some 100 kB
+// once loaded), to the same text as it gives; starting with the title leaves it unloaded.
+TEST(WideText, KatakanaAndAsciiAsTheConverterHasThemWithoutLoadingIt)
+{
+    harness::InFreshProcess([] {
+        std::string ascii, halfWidth, fullWidth;
+        for (int b = 1; b < 0x80; ++b) ascii += static_cast<char>(b);
+        for (int b = 0xA1; b <= 0xDF; ++b) halfWidth += static_cast<char>(b);
+        for (int t = 0x40; t <= 0x96; ++t)
+            if (t != 0x7F) fullWidth += std::string{'\x83', static_cast<char>(t)};
+        EXPECT_EQ(plat::ShiftJisToUtf8(kTitle), "プロメク");
+        std::ifstream maps("/proc/self/maps");
+        const std::string loaded{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(loaded.find("CP932"), std::string::npos) << "the title loaded the converter";
+        for (const std::string& text : {ascii, halfWidth, fullWidth, ascii + fullWidth + halfWidth})
+            EXPECT_EQ(plat::ShiftJisToUtf8(text), ByTheCLibrary(text)) << text.size() << " bytes";
+        // Anything else still goes through the converter.
+        EXPECT_EQ(plat::ShiftJisToUtf8("\x88\x9F"), "亜");
+    });
+}
