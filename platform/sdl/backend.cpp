@@ -284,13 +284,12 @@ namespace {
 // Asking SDL for events reads the display and polls every input device, some six system calls
 // on X11 even when nothing came. It is asked when the display has something (one poll() to find
 // out), when SDL holds events of its own, while a pad is in use (its input comes only that way),
-// right after a signal to quit, and four times a second besides: for pads plugged in, and what
-// else SDL sees to by itself.
+// and four times a second besides: for pads plugged in, and what else SDL sees to by itself.
 bool PumpDue()
 {
     if (!g_sdl.window || !g_sdl.x11) return true;
     const Uint64 now = SDL_GetTicks64();
-    if (now - g_sdl.lastPump >= 250 || sdl::TakeQuitSignal() || pad::AnyOpen() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+    if (now - g_sdl.lastPump >= 250 || pad::AnyOpen() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
         sdl::DisplayHasInput(g_sdl.window)) {
         g_sdl.lastPump = now;
         return true;
@@ -304,6 +303,10 @@ bool PollEvent(Event& event)
 {
     if (sdl::TakeHangup()) g_sdl.Push(Event::Close);
     if (g_sdl.Pop(event)) return true;
+    // SDL makes a quit signal its quit event only in a pump of its own, which SDL_PollEvent skips
+    // until the events of its last one are all taken: asked for here, it comes now, not at the
+    // next of four pumps a second.
+    if (g_sdl.video && sdl::TakeQuitSignal()) SDL_PumpEvents();
     if (!g_sdl.video || !PumpDue()) return false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

@@ -27,8 +27,8 @@ Chained g_chained[] = {{SIGINT, {}, false}, {SIGTERM, {}, false}};
 
 extern "C" void OnQuitSignal(int sig, siginfo_t* info, void* context)
 {
-    // SDL turns the signal into its quit event only when its events are next asked for, which the
-    // backend does a few times a second while the display is quiet: noted here, they are asked for now.
+    // SDL turns the signal into its quit event only at its next pump of events, which may be a
+    // quarter of a second away: noted here, the backend pumps at once.
     g_quitSignal = 1;
     for (const Chained& c : g_chained) {
         if (c.sig != sig) continue;

@@ -16,7 +16,7 @@ void EndSessionWith(void (*endSession)());
 // True once for each hang-up that SDL could not be handed as a quit of its own.
 bool TakeHangup();
 
-// True once after SIGINT or SIGTERM came: SDL's events are to be asked for at once.
+// True once after SIGINT or SIGTERM came: SDL's events are to be pumped at once.
 bool TakeQuitSignal();
 
 // Before SDL_Quit: SDL gives its signal handlers back, so a hang-up no longer goes through it.
