@@ -425,3 +425,18 @@ TEST(Profile, AFileThatWasNotReadWholeIsLeftAsItIs)
         fs::permissions(s.root, fs::perms::owner_all, fs::perm_options::add);
     }
 }
+
+TEST(Profile, AWindowChoiceThatCannotBeKeptIsSaidInOneLine)
+{
+    Scratch s;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = config ? config : "";
+    setenv("XDG_CONFIG_HOME", s.Path("config").c_str(), 1);
+    fs::create_directories(s.Path("config/plomek/settings.ini"));  // a folder in its place
+    plat::RememberWindowed(true);
+    ASSERT_EQ(plat::DebugLines().size(), 1u);
+    EXPECT_NE(plat::DebugLines()[0].find("cannot be written; not kept: window=1 in [display]"), std::string::npos)
+        << plat::DebugLines()[0];
+    EXPECT_TRUE(fs::is_directory(s.Path("config/plomek/settings.ini")));
+    if (config) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+}
