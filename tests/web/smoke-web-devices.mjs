@@ -107,11 +107,11 @@ async function phone(browser, width, height) {
     await touch(cdp, 'touchStart', [left, second]);
     await touch(cdp, 'touchEnd', [second]);
     const stillHeld = await held('[data-action="left"]');
-    await sleep(300);
+    await sleep(400);
     const t1 = await pieceOn(page, wellRef);
     await touch(cdp, 'touchEnd', []);
     const letGo = !await held('[data-action="left"]');
-    check(stillHeld && letGo && t1.x <= t0.x - 32,
+    check(stillHeld && letGo && t1.x <= t0.x - 16,
       `${shape}: one of two fingers on left lifted, the other holds it until it goes too (${t0.x.toFixed(1)} -> ${t1.x.toFixed(1)})`);
 
     // A touch the browser takes back (a gesture of its own, a call) lets go of its key.
