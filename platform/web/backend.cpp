@@ -100,11 +100,13 @@ Input g_input;
 // start, a restore) sees time pass all the same.
 uint64_t g_turnMs = 0;
 bool g_turnSet = false;
+bool g_keysReadThisTurn = false;
 
 void TurnBegins()
 {
     g_turnMs = static_cast<uint64_t>(emscripten_get_now());
     g_turnSet = true;
+    g_keysReadThisTurn = false;
 }
 
 // The source a tap was held on for: 0 the page's buttons, else a pad's control.
@@ -123,6 +125,7 @@ void LetGoTap(int vk, int who)
 
 void KeysRead(std::span<const BYTE, 256> keys)
 {
+    g_keysReadThisTurn = true;
     g_input.taps.Read(keys, Ticks(), LetGoTap);
 }
 
@@ -302,6 +305,8 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
             plomek_page_rows(reinterpret_cast<const uint8_t*>(g_screen.rgba.data()), width, height, top, bottom);
         }
     }
+    // A frame the game shows without reading its keys is a paused one (taps.h).
+    if (!g_keysReadThisTurn) g_input.taps.Unread(Ticks());
     // The pace is the page's animation frames, whether anything changed or not; the pads are read
     // once a frame, in time for the next.
     plomek_page_next_frame();

@@ -130,7 +130,7 @@ TEST(Taps, TheKeyboardKeepsTheGamesRule)
     });
 }
 
-TEST(Taps, ATapAfterAHoldActsOnceAndNewGameOrAPauseKeepItSo)
+TEST(Taps, ATapAfterAHoldAPauseOrASlowFrameStillActsOnce)
 {
     InFreshProcess([] {
         harness::FreshStart();
@@ -152,6 +152,7 @@ TEST(Taps, ATapAfterAHoldActsOnceAndNewGameOrAPauseKeepItSo)
         EXPECT_EQ(actions, 1);
         SetClock(1200);
         PauseGame();
+        g_taps.Unread(1200);  // the paused frame, shown without reading the keys
         SetClock(3200);
         ResumeGame();
         Source(VK_NUMPAD6, true, true);
@@ -159,6 +160,17 @@ TEST(Taps, ATapAfterAHoldActsOnceAndNewGameOrAPauseKeepItSo)
         Source(VK_NUMPAD6, false, true);
         for (DWORD t = 3232; t < 3600; t += 16) actions += PollOnce(t);
         EXPECT_EQ(actions, 2);
+
+        // A slow frame (400 ms between two reads) is no pause: nothing moves on.
+        Start();
+        actions = 0;
+        Source(VK_NUMPAD8, true, true);
+        actions += PollOnce(1000);
+        actions += PollOnce(1016);
+        Source(VK_NUMPAD8, false, true);
+        actions += PollOnce(1416);
+        for (DWORD t = 1432; t < 1800; t += 16) actions += PollOnce(t);
+        EXPECT_EQ(actions, 1);
         plat::SetKeyReadHook(nullptr);
     });
 }

@@ -63,18 +63,11 @@ void Taps::Forget()
 
 void Taps::Step(std::span<const BYTE, 256> state, uint32_t now)
 {
-    // A long gap between reads is a pause (or the player away): the game moves its ticks on by it,
-    // less the frame it would have taken anyway.
-    if (read_) {
-        const uint32_t gap = now - lastRead_;
-        if (gap > 250) {
-            for (Gate& gate : gates_) gate.tick += gap - lastStep_;
-        } else if (gap > 0) {
-            lastStep_ = gap;
-        }
+    // Played on after a pause: the game's ticks moved on by its length, so these do too.
+    if (paused_) {
+        for (Gate& gate : gates_) gate.tick += now - pausedAt_;
+        paused_ = false;
     }
-    read_ = true;
-    lastRead_ = now;
 
     if (Held(state, keys_.slower) && delay_ < INT_MAX) ++delay_;
     if (Held(state, keys_.faster) && delay_ > 1) --delay_;

@@ -46,6 +46,14 @@ public:
         }
     }
 
+    // The game showed a frame without reading its keys first: it is paused (or shows its help),
+    // and when it plays on it moves its ticks on by the time since.
+    void Unread(uint32_t now)
+    {
+        if (!paused_) pausedAt_ = now;
+        paused_ = true;
+    }
+
     // The player left: every key was let go and nothing is held on; the game's own state stays.
     void Forget();
 
@@ -64,8 +72,8 @@ private:
     Keymap keys_;
     int delay_ = 70;
     std::array<Gate, kGates> gates_{};
-    bool read_ = false;
-    uint32_t lastRead_ = 0, lastStep_ = 16;
+    bool paused_ = false;
+    uint32_t pausedAt_ = 0;
 };
 
 }  // namespace plat::input
