@@ -42,6 +42,31 @@ var PlomekLayout = (function () {
   banner.textContent = 'PAUSED \u2014 tap Pause to play on';
   canvas.parentNode.appendChild(phone);
 
+  // Over the whole picture on a touch screen: the pause banner and the end pictures' line of keys,
+  // in the buttons' words.
+  var view = canvas.parentNode;
+  function over(id, text) {
+    var d = view.appendChild(document.createElement('div'));
+    d.id = id;
+    d.className = 'over';
+    d.hidden = true;
+    d.textContent = text;
+    return d;
+  }
+  var wholeBanner = over('wholebanner', 'PAUSED \u2014 tap Pause to play on');
+  var endHint = over('endhint', 'New: new game');
+  // The picture's KEYS panel, in the buttons' words.
+  var keysPanel = over('keyspanel', '');
+  [['\u25C0 \u25B6', 'move'], ['\u25B2', 'push up'], ['\u21BA \u21BB', 'turn'], ['New', 'new game'], ['Pause', 'pause']]
+    .forEach(function (k) {
+      var row = keysPanel.appendChild(document.createElement('div'));
+      row.appendChild(document.createElement('b')).textContent = k[0];
+      row.appendChild(document.createElement('span')).textContent = k[1];
+    });
+  var KEYS_PANEL = [392, 162, 228, 190];
+  var HINT = [120, 366, 400, 50];   // where the end pictures name their keys
+  var BAND_WHOLE = [186, 174, 188, 48];
+
   var still = null;  // the STILL pixels of the first frame
   var on = false, whole = false, paused = false, wellScale = 1;
 
@@ -68,8 +93,11 @@ var PlomekLayout = (function () {
   // Lays the regions out in the view; false where the whole picture is shown instead.
   function fit(view) {
     var touch = root.classList.contains('touch');
-    setMode(touch && Math.min(innerWidth, innerHeight) < 600, whole);
-    if (!on || whole) return false;
+    setMode(touch && Math.min(innerWidth, innerHeight) < 600, ended);
+    if (!on || whole) {
+      setTimeout(words, 0);  // once the picture has its new size
+      return false;
+    }
     var w = view.clientWidth, h = view.clientHeight, b;
     if (h >= w) {
       b = snap(Math.min(1.25, (w - 16) / BOX_ROW[0], h * 0.14 / BOX_ROW[1]));
@@ -81,26 +109,66 @@ var PlomekLayout = (function () {
     for (var i = 0; i < regions.length; i++) size(regions[i], regions[i] === well ? wellScale : b);
     banner.style.top = (BAND[0] - WELL[1]) * wellScale + 'px';
     banner.style.height = banner.style.lineHeight = BAND[1] * wellScale + 'px';
-    banner.style.fontSize = Math.max(12, Math.round(10 * wellScale)) + 'px';
+    banner.style.fontSize = fontFor(banner.textContent, WELL[2] * wellScale, BAND[1] * wellScale);
     return true;
   }
+
+  // A line of text in a box, as large as fits its height and its width.
+  function fontFor(text, width, height) {
+    return Math.max(10, Math.floor(Math.min(height * 0.4, width / (text.length * 0.62)))) + 'px';
+  }
+  function place(d, r, lines) {
+    var s = canvas.clientWidth / 640;
+    d.style.left = canvas.offsetLeft + r[0] * s + 'px';
+    d.style.top = canvas.offsetTop + r[1] * s + 'px';
+    d.style.width = r[2] * s + 'px';
+    d.style.height = r[3] * s + 'px';
+    if (!lines) d.style.lineHeight = r[3] * s + 'px';
+    d.style.fontSize = lines ? Math.max(10, Math.round(r[3] * s / (lines * 2))) + 'px' : fontFor(d.textContent, r[2] * s, r[3] * s);
+  }
+  // The words over the picture, for what it shows now.
+  function words() {
+    var touch = root.classList.contains('touch');
+    banner.hidden = !(paused && on && !whole);
+    var showWhole = touch && paused && (!on || whole) && !ended;
+    var showHint = touch && ended;
+    wholeBanner.hidden = !showWhole;
+    endHint.hidden = !showHint;
+    keysPanel.hidden = !(touch && (!on || whole) && !ended);
+    if (showWhole) place(wholeBanner, BAND_WHOLE);
+    if (showHint) place(endHint, HINT);
+    if (!keysPanel.hidden) place(keysPanel, KEYS_PANEL, 6);
+  }
+  var ended = false;  // an end picture shows
 
   // After the page's canvas took rows [top, bottom) of the frame at rgba.
   function rows(rgba, width, height, top, bottom) {
     if (width !== 640 || height !== 480) return;
+    var changed = false;
     if (top <= 470 && bottom > 470) {
       var now = STILL.map(function (p) { return pixel(rgba, width, p); }).join();
-      if (still === null) still = now;
-      if ((now !== still) !== whole) {
-        setMode(on, now !== still);
-        page.refit();
+      if (still === null) {
+        still = now;
+        changed = true;  // the picture shows: the words over it are placed
+      }
+      if ((now !== still) !== ended) {
+        ended = now !== still;
+        changed = true;
+        if (on) {
+          setMode(on, ended);
+          page.refit();
+        }
       }
     }
-    if (!on || whole) return;
     if (top < BAND[0] + BAND[1] && bottom > BAND[0]) {
       var blue = BANNER.every(function (p) { return pixel(rgba, width, p) === 0x0000FF; });
-      if (blue !== paused) banner.hidden = !(paused = blue);
+      if (blue !== paused) {
+        paused = blue;
+        changed = true;
+      }
     }
+    if (changed) words();
+    if (!on || whole) return;
     for (var i = 0; i < regions.length; i++) {
       var r = regions[i].r;
       if (top < r[1] + r[3] && bottom > r[1]) regions[i].g.drawImage(canvas, r[0], r[1], r[2], r[3], 0, 0, r[2], r[3]);

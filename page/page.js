@@ -10,7 +10,7 @@ var PlomekPage = (function () {
   var note = document.getElementById('note');
 
   var wakeEvent = null, wakeFrame = null, frameAsked = false;
-  var opened = false, active = false, ended = false, showing = false;
+  var opened = false, active = false, ended = false, showing = false, held = false;
   var image = null, imagePtr = 0;
 
   var page = {
@@ -18,6 +18,7 @@ var PlomekPage = (function () {
     layout: null,
     frames: 0,          // frames presented, for the page's checks
     firstFrameMs: -1,   // performance.now() at the first one
+    openedMs: -1,       // and when the game opened its window, ready to start
     messages: [],
     heard: [],          // the last keys handed to the game, as "vk down" or "vk up", for the page's checks
   };
@@ -37,13 +38,19 @@ var PlomekPage = (function () {
   }
 
   function updateActive() {
-    var now = opened && !ended && document.visibilityState === 'visible' && document.hasFocus() &&
+    var now = opened && !held && !ended && document.visibilityState === 'visible' && document.hasFocus() &&
               document.activeElement === canvas;
     if (now === active) return;
     active = now;
     if (!ended) Module['_plomek_web_active'](active ? 1 : 0);
-    if (!ended) say(active || !opened ? '' : showing ? behindMessage() : 'Paused: click the game to play on.');
+    if (!ended) say(active || !opened || held ? '' : showing ? behindMessage() : 'Paused: click the game to play on.');
   }
+
+  // Until the player has started (card.js), the game is not given the player: it waits, asleep.
+  page.holdStart = function (on) {
+    held = on;
+    updateActive();
+  };
 
   // The picture's size in device pixels, by the game's one rule (plomek_web_fit): whole steps from
   // 2 on, and where only 1 would fit, the largest size that fits, so that a laptop's page is filled;
@@ -241,10 +248,12 @@ var PlomekPage = (function () {
     if (!context) return false;
     document.title = title;
     opened = true;
+    page.openedMs = performance.now();
     say('');
     canvas.hidden = false;
     fit();
     canvas.focus();
+    if (page.onOpen) page.onOpen();
     updateActive();
     return true;
   };
@@ -347,6 +356,7 @@ var PlomekPage = (function () {
     dialog.querySelector('h1').textContent = caption;
     dialog.querySelector('p').textContent = text;
     showing = true;
+    if (page.onMessage) page.onMessage();
     return new Promise(function (resolve) {
       dialog.addEventListener('close', function () { showing = false; resolve(); }, { once: true });
       dialog.showModal();

@@ -3,7 +3,7 @@
 // Arguments: the page's address. PLOMEK_WEB_TOOLS is the folder playwright-core was installed into.
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { launchOptions, sleep } from './web-page.mjs';
+import { launchOptions, sleep, startGame } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
 const [url] = process.argv.slice(2);
@@ -19,14 +19,16 @@ function check(ok, what) {
   try {
     const page = await browser.newPage({ viewport: { width: 640, height: 480 } });
     await page.goto(url);
-    await page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null, { timeout: 30000 });
+    await page.waitForFunction(() => window.PlomekCard && PlomekCard.up, null, { timeout: 30000 });
     const audio = () => page.evaluate(() => ({ state: PlomekAudio.state, started: PlomekAudio.started }));
 
-    // The game runs a while untouched: a piece rises, nothing is heard and nothing is asked for.
+    // The page waits on its card a while untouched: nothing is heard and nothing is asked for.
     await sleep(300);
     const before = await audio();
     check(before.state === 'none' && before.started === 0,
       `no audio before the first key (state ${before.state}, ${before.started} sounds)`);
+    // The first key starts the game (and may wake the audio; the check below is for the moves).
+    check(await startGame(page), 'a key starts the game');
 
     // Right held: the first key starts the audio, the moves it makes are heard.
     await page.keyboard.down('ArrowRight');

@@ -9,21 +9,18 @@ import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { check, emptyWell, failed, launchOptions, pieceOn, readBmp, scoreOn, sleep } from './web-page.mjs';
+import { check, emptyWell, failed, launchOptions, pieceOn, readBmp, scoreOn, sleep, startGame } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
 const [base, backPath, workerPath, shots] = process.argv.slice(2);
 const game = base + '/game/index.html';
 const wellRef = emptyWell(readBmp(backPath));
 
-async function playing(page, what) {
-  try {
-    await page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null, { timeout: 30000 });
-    return true;
-  } catch (e) {
-    check(false, `${what}: no frames came; the page shows: ${await page.evaluate(() => document.body.innerText)}`);
-    return false;
-  }
+// Started from its card, with a tap where the page has touch, else a key.
+async function playing(page, what, touch = false) {
+  if (await startGame(page, { touch })) return true;
+  check(false, `${what}: no frames came; the page shows: ${await page.evaluate(() => document.body.innerText)}`);
+  return false;
 }
 
 const box = (page, selector) => page.evaluate((s) => {
@@ -44,7 +41,11 @@ async function phone(browser, width, height) {
   const page = await context.newPage();
   try {
     await page.goto(game);
-    if (!await playing(page, `a phone ${shape}`)) return;
+    await page.waitForFunction(() => window.PlomekCard && PlomekCard.up, null, { timeout: 30000 }).catch(() => {});
+    const card = await page.evaluate(() => document.getElementById('card') ? document.getElementById('card').innerText : '');
+    check(/Tap to start/.test(card) && /Pause/.test(card) && !/Esc/.test(card) && !/Hold a key/.test(card),
+      `a phone ${shape} starts on a card that names the buttons`);
+    if (!await playing(page, `a phone ${shape}`, true)) return;
     const cdp = await context.newCDPSession(page);
     const buttons = await page.evaluate(() => Array.from(document.querySelectorAll('.controls button')).map((b) => {
       const r = b.getBoundingClientRect();
@@ -190,7 +191,7 @@ async function fiveSizes(browser, shots) {
     const page = await context.newPage();
     try {
       await page.goto(game);
-      if (!await playing(page, name)) continue;
+      if (!await playing(page, name, c.touch)) continue;
       await sleep(200);
       const got = await page.evaluate(() => {
         const inView = (e) => { const r = e.getBoundingClientRect();
@@ -373,7 +374,14 @@ async function gamepad(browser) {
   const page = await context.newPage();
   try {
     await page.goto(game);
-    if (!await playing(page, 'with a pad')) return;
+    // A pad's button starts the game from its card as a key does.
+    await page.waitForFunction(() => window.PlomekCard && PlomekCard.up, null, { timeout: 30000 }).catch(() => {});
+    await page.evaluate(() => { window.__plug(); window.__press(9, true); });
+    const started = await page.waitForFunction(() => PlomekPage.frames > 10, null, { timeout: 5000 }).then(() => true, () => false);
+    await page.evaluate(() => { window.__press(9, false); window.__pads[0] = null; });
+    check(started, 'a pad\'s Start starts the game from its card');
+    if (!started) return;
+    await sleep(200);
     await page.evaluate(() => window.__plug());  // plugged in while the game runs
     await sleep(100);
     const p0 = await pieceOn(page, wellRef);

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { check, failed, launchOptions } from './web-page.mjs';
+import { check, failed, launchOptions, startGame } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
 
@@ -48,8 +48,7 @@ const bestYellow = (page) => page.evaluate(() => {
   return n;
 });
 
-const framesCome = (page) => page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null,
-  { timeout: 30000 }).then(() => true, () => false);
+const framesCome = (page) => startGame(page);
 
 (async () => {
   const port = await freePort();

@@ -3,14 +3,13 @@
 // PLOMEK_WEB_TOOLS is where playwright-core is.
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { check, failed, launchOptions } from './web-page.mjs';
+import { check, failed, launchOptions, startGame } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
 const [base] = process.argv.slice(2);
 const game = base + '/game/index.html';
 
-const framesCome = (page, timeout = 30000) =>
-  page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null, { timeout }).then(() => true, () => false);
+const framesCome = (page) => startGame(page);
 
 // Esc, and the page's word that the game has ended.
 async function endsWithNote(page) {

@@ -4,7 +4,7 @@
 // Arguments: the server's address, back.bmp. PLOMEK_WEB_TOOLS is where playwright-core is.
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { check, emptyWell, failed, launchOptions, readBmp, sleep, well } from './web-page.mjs';
+import { check, emptyWell, failed, launchOptions, readBmp, sleep, startGame, well } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
 const [base, backPath] = process.argv.slice(2);
@@ -47,7 +47,7 @@ function record([well, ref]) {
   const page = await context.newPage();
   try {
     await page.goto(base + '/game/index.html');
-    await page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null, { timeout: 30000 });
+    check(await startGame(page, { touch: true }), 'a tap on the card starts the game');
     const cdp = await context.newCDPSession(page);
     const at = async (action) => page.evaluate((a) => {
       const r = document.querySelector(`[data-action="${a}"]`).getBoundingClientRect();
@@ -61,7 +61,6 @@ function record([well, ref]) {
       await sleep(ms);
       await touch('touchEnd', []);
     };
-    await press('new', 40);  // the first touch also starts the game where a card waits for it
     await sleep(300);
     await page.evaluate(record, [well, wellRef]);
     const counts = () => page.evaluate(() => ({ ...window.__rec, last: undefined }));

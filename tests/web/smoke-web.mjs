@@ -4,7 +4,7 @@
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
-import { check, emptyWell, failed, launchOptions, pieceOn, readBmp, scoreOn, sleep } from './web-page.mjs';
+import { check, emptyWell, failed, launchOptions, pieceOn, readBmp, scoreOn, sleep, startGame } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
 const [base, backPath, shotPath] = process.argv.slice(2);
@@ -41,14 +41,20 @@ const wellRef = emptyWell(back);
     page.on('pageerror', (e) => consoleLines.push('page error: ' + e.message));
 
     await page.goto(base + '/game/index.html');
-    try {
-      await page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null, { timeout: 30000 });
-    } catch (e) {
+    // The game waits on its card for the player: no frame and nothing moving until a key.
+    await page.waitForFunction(() => window.PlomekCard && PlomekCard.up, null, { timeout: 30000 }).catch(() => {});
+    await sleep(500);
+    const card = await page.evaluate(() => ({ text: document.getElementById('card') ? document.getElementById('card').innerText : '',
+                                                frames: PlomekPage.frames }));
+    check(card.frames === 0 && /Press any key to start/.test(card.text) && /Hold a key for a moment/.test(card.text) &&
+      /Esc/.test(card.text), `the page starts on a card that names the keys and waits (${card.frames} frames)`);
+    if (!await startGame(page)) {
       console.log('smoke-web: FAILED: no frames came; the page said:\n  ' + consoleLines.join('\n  '));
       console.log('  and shows: ' + await page.evaluate(() => document.body.innerText));
-      throw e;
+      throw new Error('no frames');
     }
-    const firstFrameMs = await page.evaluate(() => PlomekPage.firstFrameMs);
+    check(!await page.locator('#card').isVisible(), 'a key starts the game and the card goes');
+    const readyMs = await page.evaluate(() => PlomekPage.openedMs);
 
     const pixel = (x, y) => page.evaluate(([x, y]) =>
       Array.from(document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)), [x, y]);
@@ -235,7 +241,7 @@ const wellRef = emptyWell(back);
     // The pushed-up game's score was kept in the browser's storage: after a reload it is the best.
     await sleep(500);
     await page.reload();
-    await page.waitForFunction(() => window.PlomekPage && PlomekPage.frames > 10, null, { timeout: 30000 });
+    await startGame(page);
     const best = await page.evaluate(() =>
       Array.from(document.getElementById('screen').getContext('2d').getImageData(30, 258, 80, 16).data));
     let yellow = 0;
@@ -271,7 +277,7 @@ const wellRef = emptyWell(back);
     const errors = consoleLines.filter((l) => /page error|abort|exception/i.test(l));
     check(errors.length === 0, 'no errors on the console' + (errors.length ? ': ' + errors.join(' | ') : ''));
 
-    console.log(`browser: page load to first frame ${firstFrameMs.toFixed(0)} ms`);
+    console.log(`browser: page load to the game ready, its card up, ${readyMs.toFixed(0)} ms`);
     console.log(`browser: ${frames} frames in ${((t1 - t0) / 1000).toFixed(3)} s: ${fps.toFixed(1)} frames/s paced by animation frames, ` +
       `${taskUs.toFixed(1)} us main-thread task time per frame (${scriptUs.toFixed(1)} us of it script), ` +
       `${processUs.toFixed(0)} us processor time per frame in all of Chromium's processes`);

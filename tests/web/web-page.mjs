@@ -56,3 +56,22 @@ export const launchOptions = {
   headless: true,
   args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
 };
+
+// The page starts on a card that waits for the player: once it is up, a key (or with `touch` a tap
+// on it) starts the game, and frames come. False, with the page's words, where none came.
+export async function startGame(page, { touch = false, timeout = 30000 } = {}) {
+  try {
+    await page.waitForFunction(() => window.PlomekCard && PlomekCard.up, null, { timeout });
+    if (touch) {
+      const r = await page.evaluate(() => { const b = document.getElementById('card').getBoundingClientRect();
+        return { x: b.left + b.width / 2, y: b.top + b.height / 2 }; });
+      await page.touchscreen.tap(r.x, r.y);
+    } else {
+      await page.keyboard.press('Enter');
+    }
+    await page.waitForFunction(() => PlomekPage.frames > 10, null, { timeout: 10000 });
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
