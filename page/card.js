@@ -1,38 +1,13 @@
-// The card the page starts on: how to play on this device, and the game waiting for the player's
-// first key, tap or pad button, so that nobody comes back to a game lost before they looked. That
-// first press only starts it. The game itself starts at once as ever; it is only not given the
-// player (it sleeps, as behind any other window) until then.
+// The card the page starts on (index.html): how to play on this device, and the game waiting for
+// the player's first key, tap or pad button, so that nobody comes back to a game lost before they
+// looked. That first press only starts it, and may come before the game is ready. The game itself
+// starts at once as ever; it is only not given the player (it sleeps, as behind any other window)
+// until then.
 var PlomekCard = (function () {
   'use strict';
 
-  var page = PlomekPage, root = document.documentElement;
-  var card = null, up = false, padTimer = 0;
-
-  var KEYS = [['← →', 'move the piece'], ['↑', 'push it up, for points'], ['Space, A', 'turn it'],
-              ['P', 'pause'], ['R', 'new game'], ['Esc', 'quit']];
-  var BUTTONS = [['◀ ▶', 'move the piece'], ['▲', 'push it up, for points'], ['↺ ↻', 'turn it'],
-                 ['Pause', 'pause'], ['New', 'new game']];
-
-  function fill() {
-    var touch = root.classList.contains('touch');
-    card.textContent = '';
-    var h = card.appendChild(document.createElement('h2'));
-    h.textContent = 'plomek';
-    var p = card.appendChild(document.createElement('p'));
-    p.textContent = 'The pieces rise: fill a row across the well and it goes.';
-    var dl = card.appendChild(document.createElement('dl'));
-    (touch ? BUTTONS : KEYS).forEach(function (k) {
-      dl.appendChild(document.createElement('dt')).textContent = k[0];
-      dl.appendChild(document.createElement('dd')).textContent = k[1];
-    });
-    if (!touch) {
-      var hint = card.appendChild(document.createElement('p'));
-      hint.textContent = 'Hold a key for a moment rather than tap it.';
-    }
-    var go = card.appendChild(document.createElement('p'));
-    go.className = 'go';
-    go.textContent = touch ? 'Tap to start' : 'Press any key to start';
-  }
+  var page = PlomekPage, card = document.getElementById('card');
+  var up = !!card && !card.hidden, padTimer = 0;
 
   function start(e) {
     if (!up) return;
@@ -62,30 +37,16 @@ var PlomekCard = (function () {
     }, 100);
   }
 
-  // Shown when the game has opened its window, not before: a start that fails says so instead.
-  function show() {
-    if (!card) {
-      card = document.createElement('div');
-      card.id = 'card';
-      card.setAttribute('role', 'dialog');
-      card.setAttribute('aria-label', 'How to play');
-      document.body.appendChild(card);
-    }
-    fill();
-    card.hidden = false;
-    up = true;
-    watchPads();
+  if (up) {
+    page.holdStart(true);
+    document.addEventListener('keydown', function (e) {
+      // Modifiers alone and the browser's own shortcuts are not a start.
+      if (up && !/^(Shift|Control|Alt|Meta|OS)/.test(e.code) && !e.ctrlKey && !e.metaKey) start(e);
+    }, true);
+    document.addEventListener('pointerdown', function (e) { if (up) start(e); }, true);
+    window.addEventListener('gamepadconnected', watchPads);
   }
-
-  page.holdStart(true);
-  page.onOpen = show;
-  // A message box (a start that failed) is the page's word now; its OK goes on from there.
+  // A message box (a start that failed) is the page's word now.
   page.onMessage = function () { start(null); };
-  document.addEventListener('keydown', function (e) {
-    // Modifiers alone and the browser's own shortcuts are not a start.
-    if (up && !/^(Shift|Control|Alt|Meta|OS)/.test(e.code) && !e.ctrlKey && !e.metaKey) start(e);
-  }, true);
-  document.addEventListener('pointerdown', function (e) { if (up) start(e); }, true);
-  window.addEventListener('gamepadconnected', watchPads);
   return { get up() { return up; } };
 })();

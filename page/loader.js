@@ -2,9 +2,11 @@
 // load watch is in index.html itself: it has to run whichever file does not come.
 (function () {
   'use strict';
+  function register() {
+    navigator.serviceWorker.register('sw.js').catch(function () { /* plays online only */ });
+  }
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function () { /* plays online only */ });
-    });
+    if (document.readyState === 'complete') register();
+    else addEventListener('load', register);
   }
 })();

@@ -253,7 +253,6 @@ var PlomekPage = (function () {
     canvas.hidden = false;
     fit();
     canvas.focus();
-    if (page.onOpen) page.onOpen();
     updateActive();
     return true;
   };

@@ -14,7 +14,7 @@ const wellRef = emptyWell(readBmp(backPath));
 // by whole cells), turns (another shape) and pushes (the score changed).
 function record([well, ref]) {
   const g = document.getElementById('screen').getContext('2d');
-  const r = window.__rec = { moves: 0, turns: 0, pushes: 0, last: null, score: '' };
+  const r = window.__rec = { moves: 0, turns: 0, pushes: 0, last: null, score: '', t0: 0, times: [] };
   const step = () => {
     const d = g.getImageData(well.left, well.top, well.right - well.left, well.bottom - well.top).data;
     const w = well.right - well.left, cells = [];
@@ -33,7 +33,10 @@ function record([well, ref]) {
       r.last = { shape, x: minX, y: minY };
     }
     // A push raises the piece and the score together (a new game's score goes back to 0 instead).
-    if (r.score && score !== r.score && rose) r.pushes++;
+    if (r.score && score !== r.score && rose) {
+      r.pushes++;
+      r.times.push(Math.round(performance.now() - r.t0));
+    }
     r.score = score;
     requestAnimationFrame(step);
   };
@@ -92,6 +95,7 @@ function record([well, ref]) {
       for (const c of cases) {
         await ready(action);
         const before = (await counts())[kind[action]];
+        await page.evaluate(() => { window.__rec.t0 = performance.now(); window.__rec.times = []; });
         const t0 = Date.now();
         for (const [when, length] of c.touches) {
           await sleep(Math.max(0, when - (Date.now() - t0)));
@@ -104,7 +108,9 @@ function record([well, ref]) {
         row.push(done);
         // A hold: repeats, about every delay and a frame, and nothing once let go.
         const ok = c.hold ? done >= 4 && after === done : done === c.want && after === done;
-        check(ok, `${label} ${c.what}: ${done} ${kind[action]}${c.hold ? ' (repeats, none after)' : ` (${c.want} wanted)`}`);
+        const times = ok || action !== 'up' ? '' : `; pushes at ${(await counts()).times.join(', ')} ms`;
+        check(ok, `${label} ${c.what}: ${done} ${kind[action]}${c.hold ? ' (repeats, none after)' : ` (${c.want} wanted)`}` +
+          (after !== done ? `, ${after} by 0.9 s` : '') + times);
       }
       table.push(row);
     }

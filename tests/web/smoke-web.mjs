@@ -277,7 +277,7 @@ const wellRef = emptyWell(back);
     const errors = consoleLines.filter((l) => /page error|abort|exception/i.test(l));
     check(errors.length === 0, 'no errors on the console' + (errors.length ? ': ' + errors.join(' | ') : ''));
 
-    console.log(`browser: page load to the game ready, its card up, ${readyMs.toFixed(0)} ms`);
+    console.log(`browser: page load to the game ready to start ${readyMs.toFixed(0)} ms`);
     console.log(`browser: ${frames} frames in ${((t1 - t0) / 1000).toFixed(3)} s: ${fps.toFixed(1)} frames/s paced by animation frames, ` +
       `${taskUs.toFixed(1)} us main-thread task time per frame (${scriptUs.toFixed(1)} us of it script), ` +
       `${processUs.toFixed(0)} us processor time per frame in all of Chromium's processes`);
