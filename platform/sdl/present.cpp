@@ -250,7 +250,10 @@ void ViewFrameChanging()
 
 int ViewRefreshRate()
 {
-    return TheView().refreshHz;
+    // Without the display's pace (for measurements) a frame is shown the moment it comes, so the
+    // game never waits for one either.
+    const View& v = TheView();
+    return v.pace ? v.refreshHz : 1000;
 }
 
 }  // namespace plat::sdl

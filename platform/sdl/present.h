@@ -26,7 +26,8 @@ void ViewExposed();
 // The frame last presented is about to change where it is: what is shown is copied now.
 void ViewFrameChanging();
 
-// The display's refresh rate as SDL gives it, 0 where it does not.
+// The display's refresh rate as SDL gives it, 0 where it does not; 1000 while frames go out
+// unpaced (--no-vsync), shown as they come.
 int ViewRefreshRate();
 
 }  // namespace plat::sdl
