@@ -1,5 +1,6 @@
-// The page when the browser lets it down: no IndexedDB at all, a loader.js that never comes, and a
-// kept record that is damaged. scripts/smoke-web serves the page. Arguments: the server's address.
+// The page and its kept files: the touch buttons following the keys the settings give, and the
+// page when the browser lets it down: no IndexedDB at all, a loader.js that never comes, and a kept
+// record that is damaged. scripts/smoke-web serves the page. Arguments: the server's address.
 // PLOMEK_WEB_TOOLS is where playwright-core is.
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -113,9 +114,60 @@ async function damagedRecord(browser) {
   }
 }
 
+// Keys the settings give the turns and New: the touch buttons send those, and the game acts on them.
+async function remappedButtons(browser) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true,
+    serviceWorkers: 'block' });
+  const page = await context.newPage();
+  try {
+    await page.goto(game);
+    if (!await startGame(page, { touch: true })) { check(false, 'remapped keys: no frames on the first visit'); return; }
+    await page.evaluate(() => new Promise((done) => {
+      FS.mkdirTree(ENV.XDG_CONFIG_HOME + '/plomek');
+      FS.writeFile(ENV.XDG_CONFIG_HOME + '/plomek/settings.ini', '[keys]\nturn=D\nturnback=Q\nnew=N\n');
+      FS.syncfs(false, done);
+    }));
+    await page.reload();
+    if (!await startGame(page, { touch: true })) { check(false, 'remapped keys: no frames after the reload'); return; }
+    const keys = await page.evaluate(() => ['turn', 'turnback', 'new', 'left']
+      .map((a) => document.querySelector(`[data-action="${a}"]`).dataset.key).join(' '));
+    // The piece's cells, as a shape wherever it is in the well.
+    const shape = () => page.evaluate(() => {
+      const d = document.getElementById('screen').getContext('2d').getImageData(200, 70, 160, 256).data;
+      const cells = [];
+      for (let r = 0; r < 16; r++) for (let c = 0; c < 10; c++) {
+        const i = ((r * 16 + 2) * 160 + c * 16 + 8) * 4;
+        if (d[i] > 150 && d[i + 1] > 60 && d[i + 2] < 90) cells.push([c, r]);
+      }
+      const x = Math.min(...cells.map((p) => p[0])), y = Math.min(...cells.map((p) => p[1]));
+      return cells.map((p) => `${p[0] - x},${p[1] - y}`).sort().join(' ');
+    });
+    const tap = async (action) => {
+      const r = await page.evaluate((a) => { const b = document.querySelector(`[data-action="${a}"]`).getBoundingClientRect();
+        return { x: b.left + b.width / 2, y: b.top + b.height / 2 }; }, action);
+      await page.touchscreen.tap(r.x, r.y);
+      await page.waitForTimeout(250);
+    };
+    let turned = false;
+    for (let i = 0; i < 6 && !turned; i++) {
+      await tap('new');  // a new piece each time, until one that is not the square
+      await tap('up');
+      const before = await shape();
+      if (before === '0,0 0,1 1,0 1,1') continue;
+      await tap('turn');
+      turned = (await shape()) !== before;
+    }
+    check(keys === 'KeyD KeyQ KeyN Numpad4' && turned,
+      `with turn=D, turnback=Q and new=N in the settings the buttons send those keys, and the game turns (${keys})`);
+  } finally {
+    await context.close();
+  }
+}
+
 (async () => {
   const browser = await chromium.launch(launchOptions);
   try {
+    await remappedButtons(browser);
     await withoutIndexedDB(browser);
     await stalledLoader(browser);
     await damagedRecord(browser);
