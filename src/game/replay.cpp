@@ -453,6 +453,19 @@ static void CurrentResult(REPLAYRESULT* pr, int nEnd, DWORD dwFrames, DWORD dwPl
     pr->dwPlayMs = dwPlayMs;
 }
 
+// The end after the steps written so far, the size in the header and the checksum: a whole file,
+// of the size returned. The steps can go on from s_cbFile, over the end.
+static DWORD SealSteps(int nEnd)
+{
+    REPLAYRESULT r;
+    CurrentResult(&r, nEnd, s_dwFrames, s_dwPlayMs);
+    s_cbAt = s_cbFile;
+    PutResult(&r);
+    PutU32(s_abFile + s_cbHeader - 4, s_cbAt - s_cbHeader);
+    PutU32(s_abFile + s_cbAt, ReplayCrc32(s_abFile, s_cbAt));
+    return s_cbAt + 4;
+}
+
 void EndRecording(int nEnd)
 {
     if (s_bStartDue)
@@ -467,13 +480,7 @@ void EndRecording(int nEnd)
     g_bRecording = FALSE;
     if (s_bBroken)
         return;
-    REPLAYRESULT r;
-    CurrentResult(&r, nEnd, s_dwFrames, s_dwPlayMs);
-    s_cbAt = s_cbFile;
-    PutResult(&r);
-    PutU32(s_abFile + s_cbHeader - 4, s_cbAt - s_cbHeader);
-    PutU32(s_abFile + s_cbAt, ReplayCrc32(s_abFile, s_cbAt));
-    s_cbFile = s_cbAt + 4;
+    s_cbFile = SealSteps(nEnd);
     s_bComplete = TRUE;
 }
 
@@ -490,15 +497,10 @@ BOOL SuspendRecording()
     if (s_bBroken)
         return FALSE;
     s_cbResumeAt = s_cbFile;
-    REPLAYRESULT r;
-    CurrentResult(&r, END_SO_FAR, s_dwFrames, s_dwPlayMs);
-    s_cbAt = s_cbFile;
-    PutResult(&r);
-    PutU32(s_abFile + s_cbHeader - 4, s_cbAt - s_cbHeader);
-    PutU32(s_abFile + s_cbAt, ReplayCrc32(s_abFile, s_cbAt));
+    DWORD cbFile = SealSteps(END_SO_FAR);
     g_bRecording = FALSE;
     char szWhy[8];
-    return LoadReplay(s_abFile, s_cbAt + 4, szWhy, (int)sizeof(szWhy));
+    return LoadReplay(s_abFile, cbFile, szWhy, (int)sizeof(szWhy));
 }
 
 void ResumeRecording()
@@ -632,13 +634,7 @@ static void KeepSoFar()
         return;
     CloseRun();
     DWORD cbSteps = s_cbFile;
-    REPLAYRESULT r;
-    CurrentResult(&r, END_SO_FAR, s_dwFrames, s_dwPlayMs);
-    s_cbAt = s_cbFile;
-    PutResult(&r);
-    PutU32(s_abFile + s_cbHeader - 4, s_cbAt - s_cbHeader);
-    PutU32(s_abFile + s_cbAt, ReplayCrc32(s_abFile, s_cbAt));
-    KeepReplayBytes(s_abFile, s_cbAt + 4);
+    KeepReplayBytes(s_abFile, SealSteps(END_SO_FAR));
     s_cbFile = cbSteps;
 }
 

@@ -362,6 +362,25 @@ std::function<void()> NoteState(State& state)
     };
 }
 
+// The game's last replay, as it recorded it, played through unseen: what it records and what it
+// came to; false when it is not there, cannot be read, or read what it does not hold.
+bool PlayRecordedThrough(REPLAYRESULT* ended, REPLAYRESULT* played)
+{
+    DWORD cb = 0;
+    const BYTE* pb = RecordedReplay(&cb);
+    if (!pb) return false;
+    std::vector<BYTE> replay(pb, pb + cb);
+    char why[160];
+    if (!LoadReplay(replay.data(), cb, why, sizeof(why))) return false;
+    EndedResult(ended);
+    g_bReplayShown = FALSE;
+    StartPlayback();
+    while (PlayStep() != STEP_END) {
+    }
+    PlayedResult(played);
+    return !PlaybackDiverged();
+}
+
 TEST(Replay, VWatchesThisGameWhilePausedAndPlayGoesOnWhereItWas)
 {
     WorkFolder work;
@@ -394,20 +413,8 @@ TEST(Replay, VWatchesThisGameWhilePausedAndPlayGoesOnWhereItWas)
         EXPECT_TRUE(s_before == s_after) << "after watching, the game stands where it stood";
 
         // The game went on being recorded: its replay plays to its end, the watching left out.
-        char why[160];
-        DWORD cb = 0;
-        const BYTE* pb = RecordedReplay(&cb);
-        ASSERT_NE(pb, nullptr);
-        std::vector<BYTE> replay(pb, pb + cb);
-        ASSERT_TRUE(LoadReplay(replay.data(), cb, why, sizeof(why))) << why;
         REPLAYRESULT ended{}, played{};
-        EndedResult(&ended);
-        g_bReplayShown = FALSE;
-        StartPlayback();
-        while (PlayStep() != STEP_END) {
-        }
-        PlayedResult(&played);
-        EXPECT_FALSE(PlaybackDiverged());
+        ASSERT_TRUE(PlayRecordedThrough(&ended, &played));
         EXPECT_EQ(played.nScore, ended.nScore);
         EXPECT_GT(played.nScore, s_before.score) << "the pushes after watching count";
     });
@@ -456,20 +463,8 @@ TEST(Replay, VOnTheEndPictureWatchesAtItsSpeedAndEscLeavesTheWatchingNotTheGame)
         EXPECT_EQ(s_after.score, s_before.score);
         EXPECT_TRUE(s_over);
 
-        char why[160];
-        DWORD cb = 0;
-        const BYTE* pb = RecordedReplay(&cb);
-        ASSERT_NE(pb, nullptr);
-        std::vector<BYTE> replay(pb, pb + cb);
-        ASSERT_TRUE(LoadReplay(replay.data(), cb, why, sizeof(why))) << why;
         REPLAYRESULT ended{}, played{};
-        EndedResult(&ended);
-        g_bReplayShown = FALSE;
-        StartPlayback();
-        while (PlayStep() != STEP_END) {
-        }
-        PlayedResult(&played);
-        EXPECT_FALSE(PlaybackDiverged()) << "the game recorded on through the watching";
+        ASSERT_TRUE(PlayRecordedThrough(&ended, &played)) << "the game recorded on through the watching";
         EXPECT_EQ(played.dwFrames, ended.dwFrames);
         EXPECT_TRUE(played.bGameOver);
 
