@@ -35,6 +35,13 @@ async function touch(cdp, type, points) {
   await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: p.id || i + 1 })) });
 }
 
+// One finger put on `point` and lifted a moment later.
+async function tap(cdp, point) {
+  await touch(cdp, 'touchStart', [point]);
+  await sleep(50);
+  await touch(cdp, 'touchEnd', []);
+}
+
 async function phone(browser, width, height) {
   const shape = width < height ? 'upright' : 'on its side';
   const context = await browser.newContext({ viewport: { width, height }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
@@ -69,9 +76,7 @@ async function phone(browser, width, height) {
     // that the piece has room.
     const right = await box(page, '[data-action="right"]'), left = await box(page, '[data-action="left"]');
     const up = await box(page, '[data-action="up"]'), fresh = await box(page, '[data-action="new"]');
-    await touch(cdp, 'touchStart', [fresh]);
-    await sleep(50);
-    await touch(cdp, 'touchEnd', []);
+    await tap(cdp, fresh);
     await sleep(150);
     const p0 = await pieceOn(page, wellRef);
     await touch(cdp, 'touchStart', [right]);
@@ -98,9 +103,7 @@ async function phone(browser, width, height) {
     // Two fingers on one button: lifting one leaves the key held by the other; the button shows
     // what it holds. A new game first, so that the piece has room to move.
     const held = (selector) => page.evaluate((sel) => document.querySelector(sel).classList.contains('held'), selector);
-    await touch(cdp, 'touchStart', [fresh]);
-    await sleep(50);
-    await touch(cdp, 'touchEnd', []);
+    await tap(cdp, fresh);
     await sleep(150);
     const t0 = await pieceOn(page, wellRef);
     await touch(cdp, 'touchStart', [left]);
@@ -116,9 +119,7 @@ async function phone(browser, width, height) {
       `${shape}: one of two fingers on left lifted, the other holds it until it goes too (${t0.x.toFixed(1)} -> ${t1.x.toFixed(1)})`);
 
     // A touch the browser takes back (a gesture of its own, a call) lets go of its key.
-    await touch(cdp, 'touchStart', [fresh]);
-    await sleep(50);
-    await touch(cdp, 'touchEnd', []);
+    await tap(cdp, fresh);
     await sleep(150);
     await touch(cdp, 'touchStart', [right]);
     await sleep(100);
@@ -133,13 +134,12 @@ async function phone(browser, width, height) {
     // Pause holds the piece where it is until it is pressed again (the piece rises every 800 ms).
     if (width < height) {
       const pause = await box(page, '[data-action="pause"]');
-      const tap = async () => { await touch(cdp, 'touchStart', [pause]); await sleep(50); await touch(cdp, 'touchEnd', []); };
-      await tap();
+      await tap(cdp, pause);
       await sleep(200);
       const q0 = await pieceOn(page, wellRef);
       await sleep(1800);
       const q1 = await pieceOn(page, wellRef);
-      await tap();
+      await tap(cdp, pause);
       await sleep(1800);
       const q2 = await pieceOn(page, wellRef);
       check(q1.y === q0.y && q2.y !== q1.y, `pause stops the game and a second press plays on (${q0.y.toFixed(1)} ${q1.y.toFixed(1)} ${q2.y.toFixed(1)})`);
