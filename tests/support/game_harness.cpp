@@ -5,6 +5,7 @@
 #include <ddraw.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -38,9 +39,14 @@ void InFreshProcess(const std::function<void()>& body, int timeoutSeconds)
     const int failedBefore = FailedParts();
     fflush(stdout);
     fflush(stderr);
+    const pid_t parent = getpid();
     pid_t pid = fork();
     ASSERT_GE(pid, 0) << "fork failed";
     if (pid == 0) {
+        // Gone with the test, should the test be killed first (CTest's timeout).
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
         alarm(timeoutSeconds);  // a hung game ends the child with SIGALRM
         body();
         fflush(stdout);
