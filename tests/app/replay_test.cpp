@@ -479,3 +479,45 @@ TEST(Replay, VOnTheEndPictureWatchesAtItsSpeedAndEscLeavesTheWatchingNotTheGame)
 }
 
 }  // namespace
+
+namespace {
+
+int  s_bestWatchedScore = -1, s_scoreAfterBest = -1;
+bool s_watchingBest = false, s_recordingAfterBest = false;
+
+TEST(Replay, BOnTheEndPictureWatchesTheBestGameThenANewOneBegins)
+{
+    WorkFolder work;
+    InFreshProcess([&] {
+        EnterTestPictures();
+        headless::Script s;
+        s.AtMs(200).Hold(VK_UP);             // the best game: pushes until the well is full
+        s.AtMs(25000).Release(VK_UP);
+        Press(s, 25500, 'R');
+        Press(s, 26000, VK_UP, 300);         // a smaller one, over by waiting
+        Press(s, 60000, 'B');
+        s.AtMs(60500).Call([] {
+            s_watchingBest = g_bWatching;
+            REPLAYRESULT ended{};
+            EndedResult(&ended);
+            s_bestWatchedScore = ended.nScore;
+        });
+        Press(s, 61000, VK_ESCAPE);
+        s.AtMs(61500).Call([] {
+            s_scoreAfterBest = g_nScore;
+            s_recordingAfterBest = g_bRecording && !g_bWatching;
+        });
+        Press(s, 62000, VK_ESCAPE);
+        s.Limits(120000, 20000);
+        FreshStart();
+        headless::SetScript(std::move(s));
+        EXPECT_EQ(RunWinMain(), 0);
+        ASSERT_GE(g_nScoreCount, 2) << "both games scored";
+        EXPECT_TRUE(s_watchingBest) << "B on the end picture watches";
+        EXPECT_EQ(s_bestWatchedScore, g_aScores[0].nScore) << "the game behind the best score";
+        EXPECT_EQ(s_scoreAfterBest, 0) << "then a new game";
+        EXPECT_TRUE(s_recordingAfterBest) << "which is recorded as any game";
+    });
+}
+
+}  // namespace
