@@ -1,4 +1,5 @@
-// Heap allocations per frame: the game started as usual, a few hundred frames to settle, then
+// Heap allocations per frame: the game started as usual (and recorded as a replay, as every game
+// is), a few hundred frames to settle, then
 // every malloc, calloc and realloc of the process (the game, the layer, SDL and what it loads)
 // counted over the frames that follow. "idle" leaves the keys alone; "play" (the default) plays:
 // keys go down and up through the backend's own input as a player's would (SDL's event queue, the
@@ -16,6 +17,7 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "game/keyboard.h"
+#include "game/replay.h"
 #include "game/sound.h"
 #include "render/frame.h"
 
@@ -163,6 +165,7 @@ int main(int argc, char** argv)
     }
     LoadSounds();
     InitGame();
+    StartRecording();
     int nShown = 0, nRestarts = 0;
     unsigned long long nRestartAllocs = 0, nRestartBytes = 0;
     bool bRestarting = false;
@@ -184,7 +187,8 @@ int main(int argc, char** argv)
         const unsigned long long nBefore = g_allocs, nBytesBefore = g_bytes;
         if (!PumpMessages())
             break;
-        // As the main loop: the keys, then the frame.
+        // As the main loop: the step recorded, the keys, then the frame.
+        BeginStep(STEP_FRAME, 0);
         if (!PollKeyboard())
             break;
         FrameStep();
