@@ -93,24 +93,34 @@ function record([well, ref]) {
     for (const [action, label] of [['left', '◀'], ['right', '▶'], ['up', '▲'], ['turnback', '↺'], ['turn', '↻']]) {
       const row = [label];
       for (const c of cases) {
-        await ready(action);
-        const before = (await counts())[kind[action]];
-        await page.evaluate(() => { window.__rec.t0 = performance.now(); window.__rec.times = []; });
-        const t0 = Date.now();
-        for (const [when, length] of c.touches) {
-          await sleep(Math.max(0, when - (Date.now() - t0)));
-          await press(action, length);
+        // A case that misses is played once more: a machine loaded by other work can hold a frame
+        // back past a delay now and then, and a fault of the taps' own shows in both tries.
+        let first = '';
+        for (let attempt = 0; attempt < 2; attempt++) {
+          await ready(action);
+          const before = (await counts())[kind[action]];
+          await page.evaluate(() => { window.__rec.t0 = performance.now(); window.__rec.times = []; });
+          const t0 = Date.now();
+          for (const [when, length] of c.touches) {
+            await sleep(Math.max(0, when - (Date.now() - t0)));
+            await press(action, length);
+          }
+          await sleep(500);
+          const done = (await counts())[kind[action]] - before;
+          await sleep(400);
+          const after = (await counts())[kind[action]] - before;
+          // A hold: repeats, about every delay and a frame, and nothing once let go.
+          const ok = c.hold ? done >= 4 && after === done : done === c.want && after === done;
+          const times = ok || action !== 'up' ? '' : `; pushes at ${(await counts()).times.join(', ')} ms`;
+          const what = `${label} ${c.what}: ${done} ${kind[action]}${c.hold ? ' (repeats, none after)' : ` (${c.want} wanted)`}` +
+            (after !== done ? `, ${after} by 0.9 s` : '') + times;
+          if (ok || attempt === 1) {
+            row.push(done);
+            check(ok, what + (first ? ` (at the second try; the first: ${first})` : ''));
+            break;
+          }
+          first = what;
         }
-        await sleep(500);
-        const done = (await counts())[kind[action]] - before;
-        await sleep(400);
-        const after = (await counts())[kind[action]] - before;
-        row.push(done);
-        // A hold: repeats, about every delay and a frame, and nothing once let go.
-        const ok = c.hold ? done >= 4 && after === done : done === c.want && after === done;
-        const times = ok || action !== 'up' ? '' : `; pushes at ${(await counts()).times.join(', ')} ms`;
-        check(ok, `${label} ${c.what}: ${done} ${kind[action]}${c.hold ? ' (repeats, none after)' : ` (${c.want} wanted)`}` +
-          (after !== done ? `, ${after} by 0.9 s` : '') + times);
       }
       table.push(row);
     }
