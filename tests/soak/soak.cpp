@@ -12,6 +12,7 @@
 #include "game/board.h"
 #include "game/game.h"
 #include "game/keyboard.h"
+#include "game/replay.h"
 #include "game/shapes.h"
 #include "headless/headless.h"
 #include "render/frame.h"
@@ -56,6 +57,9 @@ void CheckRules(uint64_t frame)
 
 // One session's player: keys held for a random while, now and then the focus or the display
 // taken away and given back. Framed actions, so they come whether or not time is what it seems.
+// A windfall is no key of the game: a game that had one is not what its replay gives.
+bool s_bWindfall = false;
+
 headless::Script RandomPlay(std::mt19937& rng)
 {
     headless::Script s;
@@ -79,7 +83,10 @@ headless::Script RandomPlay(std::mt19937& rng)
         if (e >= 10 && e < 20) s.LoseSurfaces();
         // Random pushes alone seldom win; a windfall now and then reaches the win screen and the
         // score's ceiling.
-        if (e == 20) s.Call([] { AddScore(40000000); });
+        if (e == 20) s.Call([] {
+            AddScore(40000000);
+            s_bWindfall = true;
+        });
     }
     s.AtFrame(kSessionFrames).Hold(VK_ESCAPE);
     s.Limits(UINT64_MAX, kSessionFrames + 100);
@@ -114,7 +121,16 @@ int main(int argc, char** argv)
         headless::SetTicks(UINT32_MAX - std::uniform_int_distribution<uint32_t>(0, frameStep * kSessionFrames / 2)(rng));
 
         if (InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT) != DD_OK) Fail(frames, "start-up failed");
+        // The game's own start too: a program begins with no game over, won or scored.
+        g_nScore = 0;
+        g_nRowsCleared = 0;
+        g_nPiecesPlaced = 0;
+        g_bGameOver = FALSE;
+        g_bCleared = FALSE;
         InitGame();
+        StartRecording();
+        s_bWindfall = false;
+        int lastScore = 0;
         headless::SetScript(RandomPlay(rng));
         ++sessions;
         bool running = true;
@@ -126,11 +142,14 @@ int main(int argc, char** argv)
                 DispatchMessageA(&msg);
             } else if (!g_bActive) {
                 WaitMessage();
-            } else if (!PollKeyboard()) {
+            } else if (BeginStep(STEP_FRAME, 0), !PollKeyboard()) {
                 running = false;
             } else {
                 FrameStep();
                 ++frames;
+                // A score that went down is a new game's (R): the windfall, if any, was the last one's.
+                if (g_nScore < lastScore) s_bWindfall = false;
+                lastScore = g_nScore;
                 CheckRules(frames);
                 framesOver += g_bGameOver ? 1 : 0;
                 framesWon += g_bCleared ? 1 : 0;
@@ -142,6 +161,28 @@ int main(int argc, char** argv)
         if (live.directDraws || live.surfaces || live.palettes || live.clippers)
             Fail(frames, "display objects left alive after Esc");
         if (!headless::MessageBoxes().empty()) Fail(frames, "a message box during play");
+        // The session's last game, played back unseen from its replay, comes to the same end.
+        const int score = g_nScore, rows = g_nRowsCleared;
+        const BOOL over = g_bGameOver, won = g_bCleared;
+        std::array<int, 160> board{};
+        for (int c = 0; c < 10; c++)
+            for (int r = 0; r < 16; r++) board[static_cast<size_t>(c * 16 + r)] = g_Board[c][r];
+        DWORD cb = 0;
+        const BYTE* pb = RecordedReplay(&cb);
+        char why[160] = "";
+        if (s_bWindfall) continue;
+        if (!pb || !LoadReplay(pb, cb, why, sizeof(why))) Fail(frames, "the last game left no replay to read");
+        g_bReplayShown = FALSE;
+        StartPlayback();
+        while (PlayStep() != STEP_END) {
+        }
+        g_bReplayShown = TRUE;
+        bool sameBoard = true;
+        for (int c = 0; c < 10; c++)
+            for (int r = 0; r < 16; r++) sameBoard = sameBoard && board[static_cast<size_t>(c * 16 + r)] == g_Board[c][r];
+        if (PlaybackDiverged() || g_nScore != score || g_nRowsCleared != rows || g_bGameOver != over ||
+            g_bCleared != won || !sameBoard)
+            Fail(frames, "the last game's replay came to another end");
     }
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("soak: %llu frames in %llu sessions, %.1f s (seed %u); %llu frames over, %llu won\n",
