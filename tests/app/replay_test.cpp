@@ -494,7 +494,8 @@ TEST(Replay, BOnTheEndPictureWatchesTheBestGameThenANewOneBegins)
         s.AtMs(200).Hold(VK_UP);             // the best game: pushes until the well is full
         s.AtMs(25000).Release(VK_UP);
         Press(s, 25500, 'R');
-        Press(s, 26000, VK_UP, 300);         // a smaller one, over by waiting
+        s.AtMs(26000).Hold(VK_UP);           // another, pushed until it is over too
+        s.AtMs(55000).Release(VK_UP);
         Press(s, 60000, 'B');
         s.AtMs(60500).Call([] {
             s_watchingBest = g_bWatching;
