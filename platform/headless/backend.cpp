@@ -192,6 +192,11 @@ void SetScript(Script script)
     s.closeSentAt = UINT64_MAX;
 }
 
+void KeyNow(int vk, bool down)
+{
+    Push(down ? Event::KeyDown : Event::KeyUp, vk);
+}
+
 void Reset()
 {
     S() = State{};

@@ -83,6 +83,10 @@ private:
 // Replaces the script; its times start now.
 void SetScript(Script script);
 
+// A key pressed or let go now, as a script's Hold and Release do: for a script's callback that
+// chooses its key from what the program is doing.
+void KeyNow(int vk, bool down);
+
 // Opening the window or setting the mode can be made to fail, as on a machine without a display.
 void FailOpenWindow(std::string whyNot);
 void FailSetMode(std::string whyNot);
