@@ -640,6 +640,9 @@ static void KeepSoFar()
 
 void ForgetReplay(int nScore, const char* szDate)
 {
+    // A table not kept (a replay watched or verified plays its game into it) owns no file here.
+    if (!g_bScoresKept)
+        return;
     // Another entry of the same score and day still stands on the file.
     for (int i = 0; i < g_nScoreCount; i++)
         if (g_aScores[i].nScore == nScore && strncmp(g_aScores[i].szDate, szDate, 10) == 0)

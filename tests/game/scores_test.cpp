@@ -500,6 +500,28 @@ TEST_F(ScoresTest, ANameAndTheGamesFiguresAreKeptAndReadBack)
     g_bGameOver = FALSE;
 }
 
+// A score that grows behind the end picture takes its replay's name with it; a game played into a
+// table that is not kept (a replay watched, or verified) must leave the player's files alone.
+TEST_F(ScoresTest, AGrownScoreForgetsTheOldReplayOnlyWhileTheTableIsKept)
+{
+    for (const BOOL kept : {TRUE, FALSE}) {
+        g_nScoreCount = 0;
+        LoadScores();
+        PlayTo(5000000);
+        ASSERT_EQ(g_nScoreCount, 1);
+        const fs::path replay = file.parent_path() / "replays" / ("5000000-" + std::string(g_aScores[0].szDate) + ".replay");
+        fs::create_directories(replay.parent_path());
+        std::ofstream(replay, std::ios::binary) << "kept";
+        g_bScoresKept = kept;
+        g_nScore = 5200000;
+        RecordScore();
+        EXPECT_EQ(fs::exists(replay), !kept) << "table kept: " << kept;
+        fs::remove(replay);
+        fs::remove(file);
+    }
+    g_nScore = 0;
+}
+
 TEST(PlayerName, KeptAsGivenUpToTwelveCharactersAndShownInTheFontsOwn)
 {
     const struct { const char* given; const char* kept; const char* shown; } kNames[] = {
