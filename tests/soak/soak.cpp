@@ -48,7 +48,7 @@ constexpr std::array<int, 20> kKeys = {VK_LEFT, VK_RIGHT, VK_UP, VK_NUMPAD4, VK_
                                        'A', 'R', 'J', 'K', VK_DOWN, VK_RETURN, 'P', VK_PAUSE, 'M', VK_F1,
                                        'H', 'V', 'B'};
 constexpr std::array<double, 20> kWeights = {10, 10, 12, 5, 5, 6, 8, 8, 0.3, 2, 2, 1, 1,
-                                             0.6, 0.3, 0.5, 0.2, 0.2, 1.5, 0.8};
+                                             0.6, 0.3, 0.5, 0.2, 0.2, 0.6, 0.4};
 constexpr uint64_t kSessionFrames = 3000;  // a session is one run of the program, ended by Esc
 // The end: every key let go, then Esc pressed and let go this many times, a few frames apart
 // (each frame, paused or not, since the script's framed actions come early while the game waits).
@@ -186,7 +186,7 @@ headless::Script RandomPlay(std::mt19937& rng)
             g_windfall = true;
         });
         // Esc only while watching: anywhere else it would end the session.
-        if (e >= 30 && e < 40) {
+        if (e >= 30 && e < 60) {
             // One press a frame: two queued together, the second would reach the game itself.
             s.Call([] {
                 static uint64_t s_pressedAt = UINT64_MAX;
