@@ -46,6 +46,7 @@ struct State {
     uint64_t presents = 0, waits = 0;
     uint64_t sleeps = 0, sleptMs = 0;
     uint32_t presentWaitMs = 0;
+    uint32_t presentAtOnceEvery = 0;
     // Frames are shown the moment they come, so no frame is ever early; a test sets a display's.
     uint32_t refreshHz = 1000;
     uint64_t idleCloses = 0;
@@ -207,7 +208,11 @@ void AdvanceTicks(uint32_t ms) { S().clock += ms; }
 uint32_t Now() { return static_cast<uint32_t>(S().clock); }
 void SetFrameStep(uint32_t ms) { S().frameStep = ms; }
 void SetReadStep(uint32_t ms) { S().readStep = ms; }
-void SetPresentWait(uint32_t ms) { S().presentWaitMs = ms; }
+void SetPresentWait(uint32_t ms, uint32_t atOnceEvery)
+{
+    S().presentWaitMs = ms;
+    S().presentAtOnceEvery = atOnceEvery;
+}
 void SetRefreshRate(uint32_t hz) { S().refreshHz = hz; }
 uint64_t Sleeps() { return S().sleeps; }
 uint64_t SleptMs() { return S().sleptMs; }
@@ -382,7 +387,8 @@ void Present(std::span<const uint8_t> pixels, int pitch, int width, int height,
     ++s.presents;
     s.clock += s.frameStep;
     s.runMs += s.frameStep;
-    if (s.presentWaitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(s.presentWaitMs));
+    const bool atOnce = s.presentAtOnceEvery > 0 && s.presents % s.presentAtOnceEvery == 0;
+    if (s.presentWaitMs > 0 && !atOnce) std::this_thread::sleep_for(std::chrono::milliseconds(s.presentWaitMs));
 }
 
 bool PollEvent(Event& event)

@@ -30,8 +30,9 @@ uint32_t Now();  // the clock as it stands: unlike the program's reads, looking 
 void     SetFrameStep(uint32_t ms);  // added after every presented frame; 16 at start, 0 allowed
 void     SetReadStep(uint32_t ms);   // added after every read by the program, as a real clock runs on
                                      // while a program spins; 0 at start
-// Real time each presented frame takes, as on a display that paces its flips; 0 at start.
-void     SetPresentWait(uint32_t ms);
+// Real time each presented frame takes, as on a display that paces its flips; 0 at start. With
+// `atOnceEvery`, every so many frames take none, as a paced flip that catches up after a late one.
+void     SetPresentWait(uint32_t ms, uint32_t atOnceEvery = 0);
 // What the display mode says of its refresh: 1000 at start (a frame is shown the moment it comes),
 // 0 for nothing said.
 void     SetRefreshRate(uint32_t hz);

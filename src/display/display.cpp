@@ -247,6 +247,7 @@ void FlipScreen()
 static LONGLONG s_llFramePeriod;  // in performance-counter counts; 0 until the first frame
 static LONGLONG s_llFrequency;
 static LARGE_INTEGER s_liFrameEnd;
+static BOOL s_bLastFrameShort;  // came back well within the period
 
 static DWORD RefreshRate()
 {
@@ -272,13 +273,17 @@ void PaceFrame()
         s_llFramePeriod = s_llFrequency / RefreshRate();
     } else {
         LONGLONG llElapsed = liNow.QuadPart - s_liFrameEnd.QuadPart;
-        if (llElapsed >= 0 && llElapsed < s_llFramePeriod * 3 / 4) {
+        BOOL bShort = llElapsed >= 0 && llElapsed < s_llFramePeriod * 3 / 4;
+        // A Flip that paces may let one frame through at once to catch up after a late one; only
+        // a second short frame in a row says that Flip does not wait.
+        if (bShort && s_bLastFrameShort) {
             DWORD dwRest = (DWORD)((s_llFramePeriod - llElapsed) * 1000 / s_llFrequency);
             if (dwRest > 0) {
                 Sleep(dwRest);
                 QueryPerformanceCounter(&liNow);
             }
         }
+        s_bLastFrameShort = bShort;
     }
     s_liFrameEnd = liNow;
 }

@@ -273,15 +273,22 @@ TEST(App, TheMouseCursorNeverShowsOverTheWindow)
 
 // Where the flip comes back at once (as Wine's does), the loop sleeps out the rest of the display's
 // period after each frame, 60 Hz where the mode names none; where the flip itself waits for the
-// display, nothing is added. The frames and the game's clock are the same either way.
+// display, nothing is added, also where it lets a single frame through at once. The frames and the
+// game's clock are the same either way.
 TEST(App, AFlipThatDoesNotWaitIsPacedToTheDisplayAndOneThatWaitsIsNot)
 {
-    struct Case { const char* name; uint32_t hz; uint32_t flipWaitMs; bool sleeps; uint32_t periodMs; };
+    struct Case {
+        const char* name;
+        uint32_t hz, flipWaitMs;
+        bool sleeps;
+        uint32_t periodMs, atOnceEvery = 0;
+    };
     const Case kCases[] = {
         {"a flip that does not wait, 60 Hz", 60, 0, true, 16},
         {"a flip that does not wait, no rate said", 0, 0, true, 16},
         {"a flip that does not wait, 100 Hz", 100, 0, true, 10},
         {"a flip that waits for a 60 Hz display", 60, 17, false, 16},
+        {"a flip that waits, and catches up at once now and then", 60, 17, false, 16, 5},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -289,7 +296,7 @@ TEST(App, AFlipThatDoesNotWaitIsPacedToTheDisplayAndOneThatWaitsIsNot)
             EnterTestPictures();
             FreshStart();
             headless::SetRefreshRate(c.hz);
-            headless::SetPresentWait(c.flipWaitMs);
+            headless::SetPresentWait(c.flipWaitMs, c.atOnceEvery);
             headless::Script s;
             s.AtFrame(40).Hold(VK_ESCAPE);
             headless::SetScript(s);
