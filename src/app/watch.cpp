@@ -75,6 +75,19 @@ static void RestoreTable()
     memcpy(g_szPlayerName, s_szPlayerBefore, sizeof(g_szPlayerName));
 }
 
+// A new game after the best one, as R gives on a paused game: played at once. A replay left
+// paused (by B on a paused end picture) would otherwise start it paused, which its own replay,
+// starting unpaused, could not give back.
+static void BeginNewGame()
+{
+    RestoreSurfaces();
+    RestartGame();
+    if (g_bPaused)
+        ResumeGame();
+    StartScoreEntry();
+    StartRecording();
+}
+
 // Back to the game: the rest of the replay run unseen, so that the game stands where it stood.
 static void StopWatching()
 {
@@ -92,14 +105,10 @@ static void StopWatching()
     BYTE abKeys[256];
     GetKeyboardState(abKeys);
     g_nKeyIgnored = VK_ESCAPE;
-    if (s_nAfter == WATCH_RESUME) {
+    if (s_nAfter == WATCH_RESUME)
         ResumeRecording();
-    } else {
-        RestoreSurfaces();
-        RestartGame();
-        StartScoreEntry();
-        StartRecording();
-    }
+    else
+        BeginNewGame();
 }
 
 void WatchThisGame()
@@ -125,10 +134,7 @@ void WatchBestGame()
     if (!BestReplayPath(0, szPath) || !ReadReplayFile(szPath, szWhy, (int)sizeof(szWhy))) {
         OutputDebugStringA("replay: the best score's game is not kept\n");
         // Nothing to watch: a new game, as R gives.
-        RestoreSurfaces();
-        RestartGame();
-        StartScoreEntry();
-        StartRecording();
+        BeginNewGame();
         return;
     }
     StartWatching(WATCH_NEWGAME);

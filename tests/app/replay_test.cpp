@@ -522,3 +522,37 @@ TEST(Replay, BOnTheEndPictureWatchesTheBestGameThenANewOneBegins)
 }
 
 }  // namespace
+
+namespace {
+
+bool s_watchedFromPause = false, s_pausedAfterBest = true, s_newGameAfterBest = false;
+
+// B on a paused end picture leaves that game paused, so the replay watched ends paused too.
+TEST(Replay, BOnAPausedEndPictureThenEscGivesANewGameInPlayNotPaused)
+{
+    WorkFolder work;
+    InFreshProcess([&] {
+        EnterTestPictures();
+        headless::Script s;
+        s.AtMs(200).Hold(VK_UP);             // pushes until the well is full
+        s.AtMs(25000).Release(VK_UP);
+        Press(s, 26000, 'P');
+        Press(s, 27000, 'B');
+        s.AtMs(27500).Call([] { s_watchedFromPause = g_bWatching; });
+        Press(s, 28000, VK_ESCAPE);
+        s.AtMs(28500).Call([] {
+            s_pausedAfterBest = g_bPaused;
+            s_newGameAfterBest = g_nScore == 0 && !g_bGameOver && g_bRecording && !g_bWatching;
+        });
+        Press(s, 29000, VK_ESCAPE);
+        s.Limits(120000, 20000);
+        FreshStart();
+        headless::SetScript(std::move(s));
+        EXPECT_EQ(RunWinMain(), 0);
+        EXPECT_TRUE(s_watchedFromPause) << "B on the paused end picture watches";
+        EXPECT_TRUE(s_newGameAfterBest) << "Esc gives a new game";
+        EXPECT_FALSE(s_pausedAfterBest) << "in play, as R on a paused game gives";
+    });
+}
+
+}  // namespace
