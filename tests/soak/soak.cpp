@@ -198,6 +198,10 @@ headless::Script RandomPlay(std::mt19937& rng)
             s.AtFrame(f + 1).Release(VK_ESCAPE);
         }
     }
+    // Now and then the last key opens the help card or pauses, so that the end meets those too.
+    const int last = std::uniform_int_distribution<int>(0, 3)(rng);
+    if (last == 1) s.AtFrame(kSessionFrames - 1).Hold(VK_F1);
+    if (last == 2) s.AtFrame(kSessionFrames - 1).Hold(VK_PAUSE);
     return AddEnd(std::move(s), kSessionFrames);
 }
 
