@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <future>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -132,7 +133,9 @@ struct Audio {
 // sound here.
 union Forever {
     Audio audio;
-    Forever() : audio() {}
+    // Default-initialised, not value-initialised: `audio()` would first write zeros over all of
+    // the slots' samples, and the memory they were meant to save would be the program's at start.
+    Forever() { ::new (static_cast<void*>(&audio)) Audio; }
     ~Forever() { audio.Close(); }
 };
 Forever g_forever;
