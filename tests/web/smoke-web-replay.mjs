@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { check, failed, launchOptions, startGame } from './web-page.mjs';
+import { check, failed, keep, launchOptions, startGame } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
 const [base, program, linuxReplay, work] = process.argv.slice(2);
@@ -47,8 +47,27 @@ const numberAt = (page, x, y) => page.evaluate(([x, y, digits]) => {
 }, [x, y, digits]);
 
 // Right of the left column and above the bottom line, where watching and playing differ.
-const endPicture = (page) => page.evaluate(() =>
-  Array.from(document.getElementById('screen').getContext('2d').getImageData(180, 0, 460, 430).data).join());
+const endArea = { x: 180, y: 0, width: 460, height: 430 };
+const endPicture = (page) => page.evaluate((a) =>
+  Array.from(document.getElementById('screen').getContext('2d').getImageData(a.x, a.y, a.width, a.height).data).join(),
+  endArea);
+
+// The whole canvas as a PNG, to be kept where a check fails.
+const canvasPng = (page) => page.evaluate(() => document.getElementById('screen').toDataURL('image/png'))
+  .then((url) => Buffer.from(url.replace(/^data:image\/png;base64,/, ''), 'base64'), () => null);
+
+// The canvas rectangle where two end pictures differ, as "x0,y0-x1,y1 (n pixels)".
+function differ(a, b) {
+  if (!a || !b) return `no picture ${a ? 'watched' : 'played'}`;
+  const p = a.split(','), q = b.split(',');
+  let n = 0, x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
+  for (let i = 0; i < Math.min(p.length, q.length); i += 4) {
+    if (p[i] === q[i] && p[i + 1] === q[i + 1] && p[i + 2] === q[i + 2]) continue;
+    const x = endArea.x + (i / 4) % endArea.width, y = endArea.y + Math.floor(i / 4 / endArea.width);
+    n++; x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+  }
+  return n ? `${x0},${y0}-${x1},${y1} (${n} pixels)` : 'none';
+}
 
 // The page's start card waits for a first key, which only starts the game; then frames come.
 async function framesCome(page) {
@@ -75,18 +94,19 @@ async function watchLink(browser, url, picture) {
     await page.waitForTimeout(60);
     await page.keyboard.up('ArrowRight');
   }
-  let same = false, score = '', last = '', steady = 0;
+  let same = false, score = '', last = '', steady = 0, seen = '';
   for (let i = 0; i < 240 && !same; i++) {
     await page.waitForTimeout(250);
-    if (picture) same = (await endPicture(page)) === picture;
+    if (picture) same = (seen = await endPicture(page)) === picture;
     score = await numberAt(page, 30, 100);
     steady = score && score === last ? steady + 1 : 0;
     last = score;
     if (!picture && steady >= 12) break;
   }
   const address = page.url();
+  const png = picture && !same ? await canvasPng(page) : null;
   await context.close();
-  return { started, same, score, address };
+  return { started, same, score, address, seen, png };
 }
 
 const browser = await chromium.launch(launchOptions);
@@ -103,6 +123,7 @@ try {
   check(offered, 'a game over shows the Share button');
   await page.waitForTimeout(500);
   const played = await endPicture(page);
+  const playedPng = await canvasPng(page);
   const score = await numberAt(page, 30, 100);
   await page.click('#intro .share');
   await page.waitForTimeout(300);
@@ -113,7 +134,12 @@ try {
 
   // Opened in a fresh page: the same game to the same end, then a page that offers a new one.
   const watched = await watchLink(browser, url, played);
-  check(watched.started && watched.same, 'the link, opened in a fresh page, plays to the game\'s own end picture');
+  const bytes = Buffer.from(url.replace(/^.*#replay=/, ''), 'base64url');
+  check(watched.started && watched.same, 'the link, opened in a fresh page, plays to the game\'s own end picture' +
+    (watched.same ? '' : `: ${watched.started ? '' : 'no frames came; '}they differ at ${differ(watched.seen, played)}, ` +
+      `score ${watched.score} watched, ${score} played; the replay is ${bytes.length} bytes, seed ` +
+      `${bytes.length >= 30 ? bytes.readUInt32LE(26) : '?'}${keep('replay-link', { 'played.png': playedPng,
+        'watched.png': watched.png, 'game.replay': bytes })}`));
   check(!/#replay=/.test(watched.address), 'and the address loses the replay, so that "Play again" is a new game');
 
   // The browser's replay verified on Linux, to the score the page showed.

@@ -1,6 +1,7 @@
 // What the checks of the web page share: back.bmp as the game reads it, where the rising piece is on
 // the canvas, the score's digits, and checks that are counted.
 import fs from 'node:fs';
+import path from 'node:path';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -10,6 +11,22 @@ export function check(ok, what) {
   if (!ok) failures++;
 }
 export const failed = () => failures;
+
+// What tells why a check failed, as files (name: bytes) into a folder named for the check in
+// PLOMEK_WEB_FAILED, which scripts/smoke-web keeps; the words to add to the check's line.
+export function keep(what, files) {
+  const root = process.env.PLOMEK_WEB_FAILED;
+  if (!root) return '';
+  const dir = path.join(root, what);
+  fs.mkdirSync(dir, { recursive: true });
+  const kept = [];
+  for (const [name, bytes] of Object.entries(files)) {
+    if (!bytes) continue;
+    fs.writeFileSync(path.join(dir, name), bytes);
+    kept.push(name);
+  }
+  return kept.length ? ` (${kept.join(', ')} kept in ${what}/)` : '';
+}
 
 // back.bmp as the game reads it: 8 bits with a colour table, or 24/32 bits; rows bottom-up or not.
 export function readBmp(path) {
