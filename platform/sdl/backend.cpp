@@ -308,6 +308,7 @@ bool PollEvent(Event& event)
     // next of four pumps a second.
     if (g_sdl.video && sdl::TakeQuitSignal()) SDL_PumpEvents();
     if (!g_sdl.video || !PumpDue()) return false;
+    pad::Look();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         Translate(e);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 
 namespace plat::backend::pad {
 namespace {
@@ -22,6 +23,8 @@ struct State {
         s.fill(kNoPad);
         return s;
     }();
+    sdl::PadWatch watch;  // while SDL's pads wait for a pad
+    Uint64 lastLook = 0;
 };
 
 State g_state;
@@ -64,6 +67,13 @@ void Removed(SDL_JoystickID id)
     if (SDL_GameController* c = SDL_GameControllerFromInstanceID(id)) SDL_GameControllerClose(c);
 }
 
+void StartPads()
+{
+    g_state.watch.Stop();
+    // Without pads the game still plays from the keyboard.
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
 void Button(pads::Pad& pad, uint8_t button, bool down)
 {
     pads::Control c = pads::kControls;
@@ -84,11 +94,24 @@ void Button(pads::Pad& pad, uint8_t button, bool down)
 
 }  // namespace
 
-void Init(pads::KeySink sink)
+void Init(pads::KeySink sink, const sdl::InputPlaces& places)
 {
     g_state.keys.SetSink(sink);
-    // Without pads the game still plays from the keyboard.
-    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    g_state.watch.Stop();
+    // Watched before looking, so that a pad plugged in between is not missed. SDL's joysticks
+    // started by the program, or a device named to SDL, are used as they always were.
+    if (SDL_WasInit(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0 || std::getenv("SDL_JOYSTICK_DEVICE") ||
+        !g_state.watch.Start(places) || sdl::PadMayBeThere(places))
+        StartPads();
+}
+
+void Look()
+{
+    if (!g_state.watch.Watching()) return;
+    const Uint64 now = SDL_GetTicks64();
+    if (now - g_state.lastLook < 250) return;
+    g_state.lastLook = now;
+    if (g_state.watch.PadCame()) StartPads();
 }
 
 keys::AltEnter::Action KeyboardKey(SDL_Scancode scancode, int vk, bool down, bool altHeld, bool repeat)

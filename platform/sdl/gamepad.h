@@ -4,12 +4,18 @@
 
 #include "core/input/keys.h"
 #include "core/input/pads.h"
+#include "sdl/pad_watch.h"
 
 #include <SDL.h>
 
 namespace plat::backend::pad {
 
-void Init(pads::KeySink sink);  // once SDL's video is up; pads plugged in already are announced as events
+// Once SDL's video is up. SDL's pads are started now if a pad may be there (or the program has
+// started SDL's joysticks itself), else when one comes in `places`; either way the pads there
+// already are announced as events.
+void Init(pads::KeySink sink, const sdl::InputPlaces& places = {});
+// Whether a pad came since, a few times a second at the most: as SDL is about to be asked for events.
+void Look();
 // A key pressed, repeated or let go; what Alt+Enter asks is the answer.
 keys::AltEnter::Action KeyboardKey(SDL_Scancode scancode, int vk, bool down, bool altHeld, bool repeat);
 void PlayerLeft();  // the window lost the player: everything held is let go

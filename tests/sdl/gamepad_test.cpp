@@ -115,6 +115,9 @@ protected:
         setenv("PLOMEK_WINDOWED", "1", 1);
         setenv("PLOMEK_NO_VSYNC", "1", 1);
         ASSERT_EQ(chdir(PLOMEK_DATA_DIR), 0);
+        // The game starts SDL's pads by itself only where the machine shows a pad; virtual pads
+        // need them started first, and pads the program started are the game's as ever.
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         ASSERT_EQ(InitWindowAndDisplay(GetModuleHandleA(NULL), SW_SHOWDEFAULT), DD_OK);
         InitGame();
         Pump();
