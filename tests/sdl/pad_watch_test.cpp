@@ -4,6 +4,7 @@
 #include "sdl/pad_watch.h"
 
 #include "support/scratch.h"
+#include "virtual_pad.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -172,6 +173,22 @@ void StopPads()
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
 }
 
+// SDL's events handed to the pads until `done`, for 3 s at the most; `added` tells whether a pad
+// was announced.
+template <typename Done>
+bool PadEventsUntil(Done done, bool& added)
+{
+    for (const Uint64 start = SDL_GetTicks64(); SDL_GetTicks64() - start < 3000; SDL_Delay(5)) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            added = added || e.type == SDL_CONTROLLERDEVICEADDED;
+            plat::backend::pad::Translate(e);
+        }
+        if (done()) return true;
+    }
+    return false;
+}
+
 struct StartCase {
     const char* what;
     Tree tree;
@@ -216,16 +233,8 @@ TEST(LazyPads, APadPluggedInLaterStartsThePadsAndIsHeard)
     // The test's own virtual pad is there before SDL's pads start, as a real one would be: SDL's
     // joysticks alone are started for it, after the decision was made.
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "plomek test pad";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* joystick = SDL_JoystickOpen(index);
-    ASSERT_TRUE(joystick) << SDL_GetError();
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
 
     Touch(fs::path(places.devices) / "js0");
     const Uint64 start = SDL_GetTicks64();
@@ -236,24 +245,12 @@ TEST(LazyPads, APadPluggedInLaterStartsThePadsAndIsHeard)
     ASSERT_TRUE(PadsStarted()) << "the pads were not started within 3 s";
     // The pad already there is announced as added, and then heard.
     bool added = false;
-    for (const Uint64 t = SDL_GetTicks64(); !plat::backend::pad::AnyOpen() && SDL_GetTicks64() - t < 3000;) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            added = added || e.type == SDL_CONTROLLERDEVICEADDED;
-            plat::backend::pad::Translate(e);
-        }
-        SDL_Delay(5);
-    }
+    ASSERT_TRUE(PadEventsUntil([] { return plat::backend::pad::AnyOpen(); }, added));
     EXPECT_TRUE(added);
-    ASSERT_TRUE(plat::backend::pad::AnyOpen());
-    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_START, 1);
-    for (const Uint64 t = SDL_GetTicks64(); g_lastKey == 0 && SDL_GetTicks64() - t < 3000;) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) plat::backend::pad::Translate(e);
-        SDL_Delay(5);
-    }
+    pad.Button(SDL_CONTROLLER_BUTTON_START, true);
+    EXPECT_TRUE(PadEventsUntil([] { return g_lastKey != 0; }, added));
     EXPECT_EQ(g_lastKey, 'R');
-    SDL_JoystickClose(joystick);
+    pad.Unplug();
     StopPads();
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
