@@ -45,6 +45,8 @@ var PlomekCard = (function () {
     }, true);
     document.addEventListener('pointerdown', function (e) { if (up) start(e); }, true);
     window.addEventListener('gamepadconnected', watchPads);
+    // Pressed while the scripts were still coming (index.html).
+    if (Module['startPressed']) start(null);
   }
   // A message box (a start that failed) is the page's word now.
   page.onMessage = function () { start(null); };

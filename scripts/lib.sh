@@ -128,6 +128,18 @@ lib_serve() {
     return 1
 }
 
+# playwright-core in a folder of its own, beside the build (build-web-tools/, named in
+# lib_playwright_tools); Chromium is Debian's.
+lib_playwright() {
+    local version=1.66.1
+    lib_playwright_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build-web-tools
+    if [ ! -f "$lib_playwright_tools/node_modules/playwright-core/package.json" ] ||
+       ! grep -q "\"version\": \"$version\"" "$lib_playwright_tools/node_modules/playwright-core/package.json"; then
+        mkdir -p "$lib_playwright_tools"
+        npm install --prefix "$lib_playwright_tools" --no-audit --no-fund --no-save --silent "playwright-core@$version"
+    fi
+}
+
 # What the server said besides its address (nothing, while all is well).
 lib_server_said() { tail -n +2 "$lib_work/server.log"; }
 

@@ -13,18 +13,31 @@ var PlomekAudio = (function () {
   };
 
   // The first key or touch makes the context; a later one wakes it if the browser put it to sleep.
+  // Making it takes tens of milliseconds, so that is done once the frame the key brings is on the
+  // screen, not before it: a page the player has pressed a key in may start its sound from then on.
+  var making = false;
+  function make() {
+    making = false;
+    if (context || !Context) return;
+    try { context = new Context(); } catch (e) { Context = null; return; }
+    audio.state = context.state;
+    context.onstatechange = function () { audio.state = context.state; };
+    if (context.state === 'suspended') context.resume().catch(function () {});
+  }
   function wake() {
     if (!Context) return;
     if (!context) {
-      try { context = new Context(); } catch (e) { Context = null; return; }
-      audio.state = context.state;
-      context.onstatechange = function () { audio.state = context.state; };
+      if (!making) requestAnimationFrame(function () { setTimeout(make, 0); });
+      making = true;
+      return;
     }
     if (context.state === 'suspended') context.resume().catch(function () {});
   }
   ['keydown', 'touchstart', 'pointerdown'].forEach(function (type) {
     addEventListener(type, wake, { capture: true, passive: true });
   });
+  // A key pressed while the scripts were still on their way (index.html) was the first.
+  if (Module['startPressed']) wake();
 
   // What plays fades out over the game's few milliseconds instead of stopping with a click.
   function fade(voice, fadeMs) {

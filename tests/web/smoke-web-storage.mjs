@@ -1,6 +1,6 @@
 // The page and its kept files: the touch buttons following the keys the settings give, and the
-// page when the browser lets it down: no IndexedDB at all, a loader.js that never comes, and a kept
-// record that is damaged. scripts/smoke-web serves the page. Arguments: the server's address.
+// page when the browser lets it down: no IndexedDB at all, a loader.js that never comes, a key
+// pressed before the program came, and a kept record that is damaged. scripts/smoke-web serves the page. Arguments: the server's address.
 // PLOMEK_WEB_TOOLS is where playwright-core is.
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -66,6 +66,28 @@ async function stalledLoader(browser) {
     const seconds = (Date.now() - t0) / 1000;
     check(/loader\.js/.test(said) && seconds < 6, `a loader.js that never comes is named within 3 s (${seconds.toFixed(1)} s: "${said}")`);
   } finally {
+    await context.close();
+  }
+}
+
+// A key pressed while the program is still on its way starts the game once it is there, with no
+// second key: the card takes it from the page's first paint.
+async function earlyKey(browser) {
+  const context = await browser.newContext({ viewport: { width: 640, height: 480 }, serviceWorkers: 'block' });
+  let pressed, held = new Promise((r) => { pressed = r; });
+  await context.route('**/plomek.js', async (route) => { await held; await route.continue(); });
+  const page = await context.newPage();
+  try {
+    await page.goto(game, { waitUntil: 'domcontentloaded' });
+    const before = await page.evaluate(() => !window.PlomekCard && !document.getElementById('card').hidden);
+    await page.keyboard.press('KeyX');
+    pressed();
+    const started = await page.waitForFunction(() => window.PlomekCard && !PlomekCard.up && PlomekPage.frames > 10, null, { timeout: 30000 })
+      .then(() => true, () => false);
+    check(before && started, `a key pressed before the program came starts the game (${before ? 'no program yet' : 'the program was there'}` +
+      `, ${started ? 'frames came' : 'no frames'})`);
+  } finally {
+    pressed();
     await context.close();
   }
 }
@@ -170,6 +192,7 @@ async function remappedButtons(browser) {
     await remappedButtons(browser);
     await withoutIndexedDB(browser);
     await stalledLoader(browser);
+    await earlyKey(browser);
     await damagedRecord(browser);
   } finally {
     await browser.close();
