@@ -73,17 +73,21 @@ void RestoreMode();
 // why it gets the desktop.
 void ScreenSize(const Desktop& desktop, int& width, int& height);
 
-// Rows [top, bottom) of a frame; empty when top >= bottom.
+// Rows [top, bottom) of a frame, and of those the columns [left, right) at most; empty when
+// top >= bottom. Unless narrowed, the columns are all of them.
 struct Rows {
+    static constexpr int kAllColumns = 1 << 30;
     int top = 0;
     int bottom = 0;
+    int left = 0;
+    int right = kAllColumns;
     bool Empty() const { return top >= bottom; }
     // A new palette comes only with the whole frame: that is when a backend takes it, and only then.
-    bool Whole(int height) const { return top <= 0 && bottom >= height; }
+    bool Whole(int height) const { return top <= 0 && bottom >= height && left <= 0 && right >= kAllColumns; }
 };
 
 // Shows one 8-bit frame through its palette, once per flip, while a mode is set. `changed` holds
-// every row that differs from the frame presented before (all of them after a palette change, a
+// every pixel that differs from the frame presented before (all of them after a palette change, a
 // mode set or a restore; none when the flip changed nothing); the backend may redraw more, after
 // an exposure say. It keeps the display's pace either way, where it paces at all. `palette` is
 // valid until it returns; `pixels` stay as they are, and valid, until the next Present or until

@@ -193,7 +193,7 @@ void PresentView(std::span<const uint8_t> pixels, int pitch, int width, int heig
     KeepFrame(pixels, pitch, width, height, palette, changed);
     if (v.path == Path::Surface) {
         if (resized || !v.surface) AcquireSurface();
-        DrawSurfaceRows(changed.top, changed.bottom, false);
+        DrawSurfaceRows(changed, false);
         v.drawn += !changed.Empty();
         CountFrame();
         Pace();
@@ -225,7 +225,7 @@ void ViewResized()
     }
     // The old surface went with the old size.
     if (!AcquireSurface()) return;
-    DrawSurfaceRows(0, v.height, true);
+    DrawSurfaceRows({0, v.height}, true);
 }
 
 void ViewExposed()

@@ -46,31 +46,39 @@ bool AcquireSurface()
     return true;
 }
 
-// Draws rows [top, bottom) of the frame shown into the surface and shows them; the whole window
-// when `whole`.
-void DrawSurfaceRows(int top, int bottom, bool whole)
+// Draws the band of the frame shown into the surface and shows it; the whole window, and whole
+// rows, when `whole`.
+void DrawSurfaceRows(backend::Rows rows, bool whole)
 {
     View& v = TheView();
     if (!v.surface || !v.haveFrame || v.shownW <= 0 || v.shownH <= 0) return;
+    int top = rows.top, bottom = rows.bottom;
+    int left = std::clamp(rows.left, 0, v.width), right = std::clamp(rows.right, left, v.width);
+    whole = whole || v.barsPending;
     if (!v.mappedValid) {
         MapPalette();
         top = 0;
         bottom = v.height;
     }
-    whole = whole || v.barsPending;
     if (v.scale < 1) {
         top = 0;
         bottom = v.height;
     }
-    if (top >= bottom) return;
+    if (whole) {
+        left = 0;
+        right = v.width;
+    }
+    if (top >= bottom || left >= right) return;
     if (SDL_MUSTLOCK(v.surface) && SDL_LockSurface(v.surface) != 0) return;
     const int pitch = v.surface->pitch / 4;
     const size_t origin = static_cast<size_t>(v.top) * static_cast<size_t>(pitch) + static_cast<size_t>(v.left);
     const size_t total = static_cast<size_t>(pitch) * static_cast<size_t>(v.surface->h);
     std::span<uint32_t> dst(static_cast<uint32_t*>(v.surface->pixels) + origin, total - origin);
-    SDL_Rect rect{v.left, v.top + top * v.scale, v.shownW, (bottom - top) * v.scale};
+    SDL_Rect rect{v.left + left * v.scale, v.top + top * v.scale, (right - left) * v.scale, (bottom - top) * v.scale};
     if (v.scale >= 1) {
-        ExpandScaled(v.frame, v.framePitch, v.width, top, bottom, v.mapped, v.scale, dst, pitch);
+        const auto from = static_cast<size_t>(left), to = static_cast<size_t>(left) * static_cast<size_t>(v.scale);
+        ExpandScaled(v.frame.subspan(from), v.framePitch, right - left, top, bottom, v.mapped, v.scale, dst.subspan(to),
+                     pitch);
     } else {
         for (int y = 0; y < v.shownH; ++y) {
             const uint8_t* in =

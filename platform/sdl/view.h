@@ -63,7 +63,7 @@ View& TheView();
 
 // The window's own surface.
 bool AcquireSurface();  // as it is now: black bars once, and where the picture goes
-void DrawSurfaceRows(int top, int bottom, bool whole);
+void DrawSurfaceRows(backend::Rows rows, bool whole);
 
 // SDL's renderer.
 void UpdateScaling();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -67,6 +68,44 @@ bool Holds(const TaggedRows& r, int height)
            r.pixels.size() >= static_cast<size_t>(r.pitch) * static_cast<size_t>(height - 1) + static_cast<size_t>(r.width);
 }
 
+// The span of bytes in which some rows differ, gathered row by row.
+struct Columns {
+    size_t left = SIZE_MAX;
+    size_t right = 0;
+
+    // Eight bytes at a time from either end, then byte by byte.
+    static uint64_t Word(const uint8_t* p)
+    {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    void Add(const uint8_t* now, const uint8_t* was, size_t w)
+    {
+        size_t l = 0;
+        while (l + 8 <= w && Word(now + l) == Word(was + l)) l += 8;
+        while (l < w && now[l] == was[l]) ++l;
+        if (l == w) return;
+        size_t r = w;
+        while (r >= l + 8 && Word(now + r - 8) == Word(was + r - 8)) r -= 8;
+        while (r > l && now[r - 1] == was[r - 1]) --r;
+        left = std::min(left, l);
+        right = std::max(right, r);
+    }
+    void AddAll(size_t w)
+    {
+        left = 0;
+        right = std::max(right, w);
+    }
+    // The band with its columns narrowed to these, where they leave any out.
+    backend::Rows Narrow(backend::Rows band, size_t w) const
+    {
+        if (left > 0 && left < right) band.left = static_cast<int>(left);
+        if (right < w && left < right) band.right = static_cast<int>(right);
+        return band;
+    }
+};
+
 }  // namespace
 
 RowTag FreshTag()
@@ -100,15 +139,23 @@ backend::Rows TrackedRows(const TaggedRows& shown, const TaggedRows& before, std
     const bool comparable = before.tags.size() == rows.size() && before.width == shown.width && shown.width > 0 &&
                             Holds(shown, height) && Holds(before, height);
     const size_t w = static_cast<size_t>(shown.width);
+    // The bytes of the band that changed: where `before` still holds the row last shown, as it
+    // does after a flip, only those that differ from it; elsewhere the whole row.
+    Columns columns;
     auto changed = [&](int y) {
         const size_t i = static_cast<size_t>(y);
         if (rows[i] == last.rows[i]) return false;
-        if (comparable && before.tags[i] == last.rows[i] &&
-            std::memcmp(shown.pixels.data() + i * static_cast<size_t>(shown.pitch),
-                        before.pixels.data() + i * static_cast<size_t>(before.pitch), w) == 0) {
-            rows[i] = last.rows[i];
-            return false;
+        if (comparable && before.tags[i] == last.rows[i]) {
+            const uint8_t* now = shown.pixels.data() + i * static_cast<size_t>(shown.pitch);
+            const uint8_t* was = before.pixels.data() + i * static_cast<size_t>(before.pitch);
+            if (std::memcmp(now, was, w) == 0) {
+                rows[i] = last.rows[i];
+                return false;
+            }
+            columns.Add(now, was, w);
+            return true;
         }
+        columns.AddAll(w);
         return true;
     };
     int top = 0;
@@ -119,7 +166,7 @@ backend::Rows TrackedRows(const TaggedRows& shown, const TaggedRows& before, std
     // Rows inside the band that came out the same take the tag they had too, for the next flip.
     for (int y = top + 1; y < bottom - 1; ++y) changed(y);
     std::copy(rows.begin() + top, rows.begin() + bottom, last.rows.begin() + top);
-    return {top, bottom};
+    return columns.Narrow({top, bottom}, w);
 }
 
 backend::Rows ChangedRows(std::span<const uint8_t> pixels, int pitch, int width, int height,

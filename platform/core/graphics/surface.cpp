@@ -159,8 +159,13 @@ HRESULT Surface::Swap(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFl
     logs_.swap(back_->logs_);
     const Palette256& shown = palette_ ? palette_->Entries() : kDefaultPalette;
     const int rowBytes = width_ * (bits_ / 8);
-    const backend::Rows changed = TrackedRows({pixels_, pitch_, rowBytes, tags_},
-                                              {back_->pixels_, back_->pitch_, rowBytes, back_->tags_}, shown);
+    backend::Rows changed = TrackedRows({pixels_, pitch_, rowBytes, tags_},
+                                        {back_->pixels_, back_->pitch_, rowBytes, back_->tags_}, shown);
+    // Bytes to pixels, every pixel touched kept whole.
+    if (const int bpp = bits_ / 8; bpp > 1) {
+        changed.left /= bpp;
+        if (changed.right != backend::Rows::kAllColumns) changed.right = (changed.right + bpp - 1) / bpp;
+    }
     backend::Present(pixels_, pitch_, width_, height_, shown, changed);
     return DD_OK;
 }

@@ -315,17 +315,44 @@ protected:
         ASSERT_EQ(front->Flip(NULL, DDFLIP_WAIT), DD_OK);
         const headless::Frame& f = headless::Frames().back();
         const Rows compared = plat::ChangedRows(f.pixels, f.width, f.width, f.height, f.palette);
+        const Rows columns = ChangedColumns(f);
         ++flips;
         if (f.changed.Empty()) ++trackedEmpty;
         if (compared.Empty()) return;
         ++comparedChanged;
         ASSERT_LE(f.changed.top, compared.top) << "step " << step << ": a changed row above the band";
         ASSERT_GE(f.changed.bottom, compared.bottom) << "step " << step << ": a changed row below the band";
+        ASSERT_LE(f.changed.left, columns.left) << "step " << step << ": a changed column left of the band";
+        ASSERT_GE(f.changed.right, columns.right) << "step " << step << ": a changed column right of the band";
+        narrowed += f.changed.right < Rows::kAllColumns || f.changed.left > 0;
     }
+
+    // The first and one past the last column in which the frame differs from the one before,
+    // pixel by pixel; all of them for the first frame or a new palette. Keeps the frame.
+    Rows ChangedColumns(const headless::Frame& f)
+    {
+        Rows r{0, f.height, 0, Rows::kAllColumns};
+        if (previous.size() == f.pixels.size() && std::memcmp(previousPalette.data(), f.palette.data(), sizeof previousPalette) == 0) {
+            r.left = f.width;
+            r.right = 0;
+            for (int y = 0; y < f.height; ++y)
+                for (int x = 0; x < f.width; ++x) {
+                    const size_t i = size_t(y) * size_t(f.width) + size_t(x);
+                    if (f.pixels[i] == previous[i]) continue;
+                    r.left = std::min(r.left, x);
+                    r.right = std::max(r.right, x + 1);
+                }
+        }
+        previous = f.pixels;
+        previousPalette = f.palette;
+        return r;
+    }
+    std::vector<uint8_t> previous;
+    std::array<PALETTEENTRY, 256> previousPalette{};
 
     std::mt19937 random{20};
     std::vector<LPDIRECTDRAWSURFACE4> surfaces;
-    int flips = 0, trackedEmpty = 0, comparedChanged = 0;
+    int flips = 0, trackedEmpty = 0, comparedChanged = 0, narrowed = 0;
 };
 
 TEST_F(TrackedBands, HoldEveryRowAComparisonFindsChangedOverARandomSoak)
@@ -367,6 +394,7 @@ TEST_F(TrackedBands, HoldEveryRowAComparisonFindsChangedOverARandomSoak)
     EXPECT_GT(comparedChanged, 300);
     EXPECT_GT(flips - comparedChanged, 100);
     EXPECT_GT(trackedEmpty, 50) << "flips that changed nothing are known as such";
+    EXPECT_GT(narrowed, 100) << "bands narrower than the frame are handed on as such";
 }
 
 // Writes kept waiting and dropped when a frame is composed again as it was give, flip for flip,
@@ -393,9 +421,12 @@ protected:
         const headless::Frame& f = headless::Frames().back();
         run.frames.push_back(Hash(f.pixels));
         const Rows compared = plat::ChangedRows(f.pixels, f.width, f.width, f.height, f.palette);
+        const Rows columns = ChangedColumns(f);
         if (compared.Empty()) return;
         ASSERT_LE(f.changed.top, compared.top) << "flip " << run.frames.size() << ": a changed row above the band";
         ASSERT_GE(f.changed.bottom, compared.bottom) << "flip " << run.frames.size() << ": a changed row below the band";
+        ASSERT_LE(f.changed.left, columns.left) << "flip " << run.frames.size() << ": a changed column left of the band";
+        ASSERT_GE(f.changed.right, columns.right) << "flip " << run.frames.size() << ": a changed column right of the band";
     }
 
     void MoreDC()
