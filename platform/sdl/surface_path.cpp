@@ -1,5 +1,5 @@
-// The picture through the window's own surface: on X11 shared memory, no GL at all. Only the rows
-// that changed are expanded and sent, each scaled by the window's whole step.
+// The picture through the window's own surface: on X11 shared memory, no GL at all. Only the band
+// that changed is expanded and sent, scaled by the window's whole step.
 #include "sdl/view.h"
 
 #include "core/graphics/fit.h"

@@ -42,8 +42,9 @@ struct TaggedRows {
 };
 
 // Sets the frame `shown` (its palette too) beside the frame handed on last, and takes it as the
-// new last frame: the band of rows that differ, the whole frame after ForgetPresented, a size
-// change or a palette change. `before` is the surface that held the frame handed on last: a row
+// new last frame: the band of rows that differ, narrowed to the columns that differ where `before`
+// still holds the rows shown, the whole frame after ForgetPresented, a size change or a palette
+// change. `before` is the surface that held the frame handed on last: a row
 // whose tag changed is still compared with it, where it still has that frame's row, and takes
 // that row's tag when the bytes are the same (as when a piece settles where it was drawn).
 backend::Rows TrackedRows(const TaggedRows& shown, const TaggedRows& before, std::span<const PALETTEENTRY, 256> palette);
