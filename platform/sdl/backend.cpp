@@ -285,12 +285,18 @@ namespace {
 // on X11 even when nothing came. It is asked when the display has something (one poll() to find
 // out), when SDL holds events of its own, while a pad is in use (its input comes only that way),
 // and four times a second besides: for pads plugged in, and what else SDL sees to by itself.
+// Until SDL's pads are started, the watch for one coming is in the same poll.
 bool PumpDue()
 {
-    if (!g_sdl.window || !g_sdl.x11) return true;
+    if (!g_sdl.window || !g_sdl.x11) {
+        pad::Look();
+        return true;
+    }
     const Uint64 now = SDL_GetTicks64();
+    bool padCame = false;
     if (now - g_sdl.lastPump >= 250 || pad::AnyOpen() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
-        sdl::DisplayHasInput(g_sdl.window)) {
+        sdl::DisplayHasInput(g_sdl.window, pad::WatchDescriptor(), padCame)) {
+        if (padCame) pad::WatchReady();
         g_sdl.lastPump = now;
         return true;
     }
@@ -308,7 +314,6 @@ bool PollEvent(Event& event)
     // next of four pumps a second.
     if (g_sdl.video && sdl::TakeQuitSignal()) SDL_PumpEvents();
     if (!g_sdl.video || !PumpDue()) return false;
-    pad::Look();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         Translate(e);

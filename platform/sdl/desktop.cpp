@@ -122,8 +122,9 @@ void SkipComposeTable()
     setenv("XCOMPOSEFILE", "/dev/null", 1);
 }
 
-bool DisplayHasInput(SDL_Window* window)
+bool DisplayHasInput(SDL_Window* window, int also, bool& alsoReady)
 {
+    alsoReady = false;
 #ifdef PLOMEK_HAVE_X11
     static SDL_Window* known = nullptr;
     static Display* display = nullptr;
@@ -136,10 +137,14 @@ bool DisplayHasInput(SDL_Window* window)
     }
     if (!display) return true;
     if (XEventsQueued(display, QueuedAlready) > 0) return true;
-    pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    return poll(&fd, 1, 0) != 0;  // an error too: SDL finds out what it is
+    // A descriptor of -1 is passed over.
+    pollfd fds[] = {{ConnectionNumber(display), POLLIN, 0}, {also, POLLIN, 0}};
+    const int ready = poll(fds, 2, 0);
+    alsoReady = ready > 0 && fds[1].revents != 0;
+    return ready != 0;  // an error too: SDL finds out what it is
 #else
     (void)window;
+    (void)also;
     return true;
 #endif
 }

@@ -33,7 +33,8 @@ void SkipComposeTable();
 
 // Whether the X display of `window` has something for SDL to read: events Xlib has taken in
 // already, or bytes waiting on its connection. One poll(), no more; true where the window is not
-// on X11, as there only SDL can tell.
-bool DisplayHasInput(SDL_Window* window);
+// on X11, as there only SDL can tell. `also`, unless -1, is polled with it: `alsoReady` says
+// whether it has something, and then so does the display.
+bool DisplayHasInput(SDL_Window* window, int also, bool& alsoReady);
 
 }  // namespace plat::sdl

@@ -105,13 +105,23 @@ void Init(pads::KeySink sink, const sdl::InputPlaces& places)
         StartPads();
 }
 
+int WatchDescriptor()
+{
+    return g_state.watch.Descriptor();
+}
+
+void WatchReady()
+{
+    if (g_state.watch.PadCame()) StartPads();
+}
+
 void Look()
 {
     if (!g_state.watch.Watching()) return;
     const Uint64 now = SDL_GetTicks64();
     if (now - g_state.lastLook < 250) return;
     g_state.lastLook = now;
-    if (g_state.watch.PadCame()) StartPads();
+    WatchReady();
 }
 
 keys::AltEnter::Action KeyboardKey(SDL_Scancode scancode, int vk, bool down, bool altHeld, bool repeat)

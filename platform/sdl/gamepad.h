@@ -14,7 +14,11 @@ namespace plat::backend::pad {
 // started SDL's joysticks itself), else when one comes in `places`; either way the pads there
 // already are announced as events.
 void Init(pads::KeySink sink, const sdl::InputPlaces& places = {});
-// Whether a pad came since, a few times a second at the most: as SDL is about to be asked for events.
+// Whether a pad came: WatchReady when a poll of the caller's found WatchDescriptor (-1 while
+// nothing is watched) ready; where nothing polls it, Look as SDL is asked for events, which reads
+// it four times a second at the most.
+int WatchDescriptor();
+void WatchReady();
 void Look();
 // A key pressed, repeated or let go; what Alt+Enter asks is the answer.
 keys::AltEnter::Action KeyboardKey(SDL_Scancode scancode, int vk, bool down, bool altHeld, bool repeat);

@@ -31,6 +31,7 @@ public:
     bool Start(const InputPlaces& places);
     void Stop();
     bool Watching() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }  // readable when something came; -1 while not watching
     // Something came in the folder since last asked, and with it a pad may be there. One read()
     // that finds nothing, mostly.
     bool PadCame();

@@ -1,8 +1,10 @@
 // SDL's pads started only when a pad may be there: the rule over made-up /dev/input and
 // /sys/class/input folders, the watch on them, and the pads started once one comes.
+#include "sdl/desktop.h"
 #include "sdl/gamepad.h"
 #include "sdl/pad_watch.h"
 
+#include "support/process.h"
 #include "support/scratch.h"
 #include "virtual_pad.h"
 
@@ -15,6 +17,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -253,6 +257,37 @@ TEST(LazyPads, APadPluggedInLaterStartsThePadsAndIsHeard)
     pad.Unplug();
     StopPads();
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// On X11 the watch is polled with the display's connection: the one poll says which has something.
+TEST(LazyPads, TheWatchIsPolledWithTheDisplay)
+{
+    if (!support::Have("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    support::Xvfb xvfb(320, 240);
+    ASSERT_TRUE(xvfb.Started()) << xvfb.WhyNot();
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("pads", 0, 0, 64, 64, 0);
+    ASSERT_TRUE(window) << SDL_GetError();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {}
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+
+    bool ready = true;
+    plat::sdl::DisplayHasInput(window, ends[0], ready);
+    EXPECT_FALSE(ready);
+    ASSERT_EQ(write(ends[1], "x", 1), 1);
+    EXPECT_TRUE(plat::sdl::DisplayHasInput(window, ends[0], ready));
+    EXPECT_TRUE(ready);
+    plat::sdl::DisplayHasInput(window, -1, ready);
+    EXPECT_FALSE(ready) << "no descriptor, nothing ready";
+
+    close(ends[0]);
+    close(ends[1]);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
