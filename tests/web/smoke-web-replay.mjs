@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { check, failed, keep, launchOptions, startGame } from './web-page.mjs';
+import { check, failed, keep, launchOptions, png, startGame } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
 const [base, program, linuxReplay, work] = process.argv.slice(2);
@@ -56,18 +56,23 @@ const endPicture = (page) => page.evaluate((a) =>
 const canvasPng = (page) => page.evaluate(() => document.getElementById('screen').toDataURL('image/png'))
   .then((url) => Buffer.from(url.replace(/^data:image\/png;base64,/, ''), 'base64'), () => null);
 
-// The canvas rectangle where two end pictures differ, as "x0,y0-x1,y1 (n pixels)".
+// Where two end pictures differ: the canvas rectangle, how many pixels, and the first few of them.
 function differ(a, b) {
-  if (!a || !b) return `no picture ${a ? 'watched' : 'played'}`;
+  if (!a || !b) return `no picture ${a ? 'played' : 'watched'}`;
   const p = a.split(','), q = b.split(',');
   let n = 0, x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
+  const some = [];
   for (let i = 0; i < Math.min(p.length, q.length); i += 4) {
-    if (p[i] === q[i] && p[i + 1] === q[i + 1] && p[i + 2] === q[i + 2]) continue;
+    if (p[i] === q[i] && p[i + 1] === q[i + 1] && p[i + 2] === q[i + 2] && p[i + 3] === q[i + 3]) continue;
     const x = endArea.x + (i / 4) % endArea.width, y = endArea.y + Math.floor(i / 4 / endArea.width);
     n++; x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+    if (some.length < 3) some.push(`(${x},${y}) ${p.slice(i, i + 4)} / ${q.slice(i, i + 4)}`);
   }
-  return n ? `${x0},${y0}-${x1},${y1} (${n} pixels)` : 'none';
+  return n ? `${x0},${y0}-${x1},${y1} (${n} pixels: ${some.join(', ')})` : 'none';
 }
+
+// The compared part of an end picture as a PNG.
+const areaPng = (picture) => picture && png(endArea.width, endArea.height, Uint8Array.from(picture.split(','), Number));
 
 // The page's start card waits for a first key, which only starts the game; then frames come.
 async function framesCome(page) {
@@ -139,7 +144,8 @@ try {
     (watched.same ? '' : `: ${watched.started ? '' : 'no frames came; '}they differ at ${differ(watched.seen, played)}, ` +
       `score ${watched.score} watched, ${score} played; the replay is ${bytes.length} bytes, seed ` +
       `${bytes.length >= 30 ? bytes.readUInt32LE(26) : '?'}${keep('replay-link', { 'played.png': playedPng,
-        'watched.png': watched.png, 'game.replay': bytes })}`));
+        'watched.png': watched.png, 'played-compared.png': areaPng(played), 'watched-compared.png': areaPng(watched.seen),
+        'game.replay': bytes })}`));
   check(!/#replay=/.test(watched.address), 'and the address loses the replay, so that "Play again" is a new game');
 
   // The browser's replay verified on Linux, to the score the page showed.

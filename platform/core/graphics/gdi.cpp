@@ -1,6 +1,8 @@
 // GDI's objects: the handle table, bitmaps and device contexts, loading pictures, and single pixels.
 // Handles index a table of slots with a generation count, so a stale or made-up handle is refused
-// rather than followed.
+// rather than followed. A handle is 32 bits wherever it runs, as Windows' own GDI handles are: a
+// pointer of a 32-bit system (the browser's) holds all of it, and the generation wraps the same way
+// everywhere.
 #include <windows.h>
 
 #include "core/codecs/bmp.h"
@@ -21,8 +23,10 @@ namespace {
 enum class Kind : uint8_t { None = 0, Bitmap = 1, MemoryDC = 2, SurfaceDC = 3, Stock = 4 };
 
 constexpr int kKindBits = 4;
-constexpr int kIndexBits = 20;
+constexpr int kIndexBits = 12;
+constexpr int kGenerationBits = 32 - kKindBits - kIndexBits;
 constexpr uint32_t kMaxSlots = 1u << kIndexBits;
+constexpr uint32_t kMaxGeneration = (1u << kGenerationBits) - 1;
 constexpr int kStockCount = 20;  // WHITE_BRUSH .. DC_PEN
 constexpr int kWhiteBrush = 0;
 constexpr int kNoStockObject = 9;  // the one number in WHITE_BRUSH .. DC_PEN that names no stock object
@@ -61,8 +65,7 @@ State& S()
 
 uintptr_t Encode(uint32_t generation, uint32_t index, Kind kind)
 {
-    return static_cast<uintptr_t>(generation) << (kKindBits + kIndexBits) | static_cast<uintptr_t>(index) << kKindBits |
-           static_cast<uintptr_t>(kind);
+    return uintptr_t{generation << (kKindBits + kIndexBits) | index << kKindBits | static_cast<uint32_t>(kind)};
 }
 
 template <class H>
@@ -73,7 +76,7 @@ uintptr_t Raw(H handle)
 
 Slot* Find(uintptr_t raw, Kind kind)
 {
-    if (static_cast<Kind>(raw & ((1u << kKindBits) - 1)) != kind) return nullptr;
+    if (raw > 0xFFFFFFFFu || static_cast<Kind>(raw & ((1u << kKindBits) - 1)) != kind) return nullptr;
     const uint32_t index = static_cast<uint32_t>(raw >> kKindBits) & (kMaxSlots - 1);
     const uintptr_t generation = raw >> (kKindBits + kIndexBits);
     State& s = S();
@@ -101,7 +104,7 @@ uintptr_t Allocate(Kind kind, Slot*& out)
     Slot& slot = s.slots[index];
     slot.kind = kind;
     // Generations are never 0, so no table handle looks like a stock one.
-    if (++slot.generation >= (1u << 30)) slot.generation = 1;
+    if (++slot.generation > kMaxGeneration) slot.generation = 1;
     out = &slot;
     return Encode(slot.generation, index, kind);
 }

@@ -207,6 +207,28 @@ TEST_F(Gdi, BogusHandlesFailSafely)
     EXPECT_TRUE(DeleteObject(b));
 }
 
+// A DC is taken and given back several times a frame, so its slot's generation goes round within
+// minutes: every handle must still fit the 32 bits a browser's pointer has (else the 256th use of a
+// slot drew nothing and was never given back), and a handle given back must stay refused.
+TEST_F(Gdi, ADcTakenAndGivenBackForHoursKeepsWorking)
+{
+    Surface s(16, 16);
+    HDC before = nullptr;
+    for (int i = 0; i < 70000; ++i) {
+        HDC surface = plat::OpenSurfaceDC(s.View());
+        HDC memory = CreateCompatibleDC(NULL);
+        ASSERT_NE(surface, nullptr) << i;
+        ASSERT_NE(memory, nullptr) << i;
+        ASSERT_LE(reinterpret_cast<uintptr_t>(surface), 0xFFFFFFFFu) << i;
+        ASSERT_LE(reinterpret_cast<uintptr_t>(memory), 0xFFFFFFFFu) << i;
+        ASSERT_TRUE(TextOutA(surface, 0, 0, "1", 1)) << i;
+        ASSERT_EQ(SetBkMode(before, TRANSPARENT), 0) << i;
+        ASSERT_TRUE(DeleteDC(memory)) << i;
+        ASSERT_FALSE(plat::CloseSurfaceDC(surface).Empty()) << i;
+        before = surface;
+    }
+}
+
 TEST_F(Gdi, StretchBltScalesIntoAnEightBitSurface)
 {
     // Source colour table in another order than the display palette, so indices must be mapped.
