@@ -4,7 +4,6 @@
 // The page's half lives in page.js; this file is the only one that calls it, and the page calls
 // back only to hand over what it heard (plomek_web_*).
 #include "core/backend.h"
-#include "web/sounds.h"
 #include "core/input/event_queue.h"
 #include "core/graphics/fit.h"
 #include "core/graphics/pixels.h"
@@ -198,8 +197,6 @@ void SetSize(int width, int height)
 bool OpenWindow(std::string_view title, const Launch&, std::string& whyNot)
 {
     if (g_screen.open) return true;
-    // Before the game reads them, right after this; a sound not written is silent, as a missing file is.
-    web::WriteSoundFiles("");
     if (!plomek_page_open(title.data(), Length(title))) {
         whyNot = "the page has no canvas to draw on";
         return false;

@@ -1,13 +1,14 @@
-// The game's sounds, made in the page as it starts by the art tool's own generator instead of
+// The game's sounds, made beside the page as it loads by the art tool's own generator instead of
 // being downloaded with the pictures: the same bytes as the WAV files the build writes.
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <vector>
 
 namespace plat::web {
 
-// Writes every sound's WAV file into `folder` ("" for the working folder); false if any could
-// not be written whole.
-bool WriteSoundFiles(const std::string& folder);
+// Every sound's WAV file, one after another, each as the length of its name (one byte), the name,
+// the file's size (four bytes, little-endian) and the file.
+std::vector<uint8_t> PackSounds();
 
 }  // namespace plat::web

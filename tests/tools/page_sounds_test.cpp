@@ -1,31 +1,41 @@
-// The sounds the page makes as it starts, with the art tool's own generator: byte for byte the
-// WAV files the build writes beside the pictures, every one of them.
+// The sounds the page makes as it loads, with the art tool's own generator: byte for byte the WAV
+// files the build writes beside the pictures, every one of them, in the pack the page unpacks.
 #include <gtest/gtest.h>
 
-#include "support/process.h"
 #include "support/scratch.h"
 #include "web/sounds.h"
 
-#include <filesystem>
+#include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
 TEST(PageSounds, AreTheBuildsFilesByteForByte)
 {
-    support::ScratchFolder folder("page-sounds");
-    ASSERT_TRUE(plat::web::WriteSoundFiles(folder.Path().string()));
-    int files = 0;
-    for (const auto& made : std::filesystem::directory_iterator(folder.Path())) {
-        const std::string name = made.path().filename().string();
+    const std::vector<uint8_t> pack = plat::web::PackSounds();
+    std::set<std::string> names;
+    size_t at = 0;
+    while (at < pack.size()) {
+        const size_t length = pack[at++];
+        ASSERT_LE(at + length + 4, pack.size()) << "a name and a size past the end";
+        const std::string name(pack.begin() + static_cast<std::ptrdiff_t>(at),
+                               pack.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+        const size_t size = pack[at] | pack[at + 1] << 8 | pack[at + 2] << 16 | static_cast<size_t>(pack[at + 3]) << 24;
+        at += 4;
         SCOPED_TRACE(name);
+        ASSERT_LE(at + size, pack.size()) << "a file past the end";
         const auto built = support::ReadBytes(std::string(PLOMEK_DATA_DIR) + "/" + name);
         ASSERT_FALSE(built.empty()) << "the build wrote no such file";
-        EXPECT_EQ(support::ReadBytes(made.path()), built);
-        ++files;
+        EXPECT_EQ(std::vector<uint8_t>(pack.begin() + static_cast<std::ptrdiff_t>(at),
+                                       pack.begin() + static_cast<std::ptrdiff_t>(at + size)),
+                  built);
+        EXPECT_TRUE(names.insert(name).second) << "twice";
+        at += size;
     }
-    EXPECT_EQ(files, 12) << "every sound the game plays";
-    EXPECT_FALSE(plat::web::WriteSoundFiles((folder / "not-there").string())) << "a folder that is not there";
+    EXPECT_EQ(names.size(), 12u) << "every sound the game plays";
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The page's sound in headless Chromium through playwright-core: no audio before the player has
 // pressed a key (browsers allow none), then the game's effects started in Web Audio as keys act.
-// Arguments: the page's address. PLOMEK_WEB_TOOLS is the folder playwright-core was installed into.
+// Arguments: the page's address, and the build's folder of sound files to hold the page's to.
+// PLOMEK_WEB_TOOLS is the folder playwright-core was installed into.
 import { createRequire } from 'node:module';
+import fs from 'node:fs';
 import path from 'node:path';
 import { launchOptions, sleep, startGame } from './web-page.mjs';
 
 const { chromium } = createRequire(path.join(process.env.PLOMEK_WEB_TOOLS, 'tools.js'))('playwright-core');
-const [url] = process.argv.slice(2);
+const [url, dataDir] = process.argv.slice(2);
 
 let failed = 0;
 function check(ok, what) {
@@ -29,6 +31,17 @@ function check(ok, what) {
       `no audio before the first key (state ${before.state}, ${before.started} sounds)`);
     // The first key starts the game (and may wake the audio; the check below is for the moves).
     check(await startGame(page), 'a key starts the game');
+
+    // The sounds' files the page's worker made are the build's, byte for byte.
+    if (dataDir) {
+      const built = fs.readdirSync(dataDir).filter((f) => f.endsWith('.wav')).sort();
+      const made = await page.evaluate((names) => names.map((n) => {
+        try { return Array.from(FS.readFile(n)); } catch (e) { return null; }
+      }), built);
+      const wrong = built.filter((n, i) => !made[i] || Buffer.compare(Buffer.from(made[i]), fs.readFileSync(path.join(dataDir, n))) !== 0);
+      check(built.length === 12 && wrong.length === 0,
+        `the page made the build's ${built.length} sound files byte for byte${wrong.length ? ' (not: ' + wrong.join(' ') + ')' : ''}`);
+    }
 
     // Right held: the first key starts the audio, the moves it makes are heard.
     await page.keyboard.down('ArrowRight');

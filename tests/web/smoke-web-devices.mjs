@@ -292,7 +292,8 @@ async function offline() {
     check(worker.state === 'activated' && worker.names.length === 1 && /^plomek-[0-9a-f]{16}$/.test(worker.names[0]),
       `the service worker is active with one cache named after the build (${worker.state}, ${worker.names})`);
     const files = ['index.html', 'loader.js', 'plomek.js', 'plomek.wasm', 'plomek-data.js', 'plomek.data',
-                   'plomek.webmanifest', 'icon-192.png', 'icon-512.png', 'icon-maskable.png'];
+                   'plomek-sounds.js', 'plomek-sounds.wasm', 'plomek.webmanifest', 'icon-192.png', 'icon-512.png',
+                   'icon-maskable.png'];
     check(files.every((f) => worker.kept.includes(f)), `it keeps every file of the build (${worker.kept.join(' ')})`);
 
     // Installable: the manifest parses, its icons are there at the sizes it gives, and Chromium agrees.
@@ -352,6 +353,9 @@ async function offline() {
     const reached = await page.evaluate(() => fetch('plomek.data', { cache: 'no-store' }).then(() => 'cache', () => 'nothing'));
     check(after.x >= before.x + 16 && reached === 'cache',
       `offline, reloaded, the game starts and plays (${before.x.toFixed(1)} -> ${after.x.toFixed(1)})`);
+    // The sounds' worker fetches its program through the service worker too.
+    const sounds = await page.evaluate(() => { try { return FS.readFile('move.wav').length; } catch (e) { return 0; } });
+    check(sounds > 44, `offline, the sounds are made all the same (move.wav ${sounds} bytes)`);
   } finally {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });

@@ -1,0 +1,34 @@
+// The game's sound files, made by plomek-sounds.wasm in a worker while the program was on its way
+// (index.html starts it, page/sounds-worker.js): written into the working folder before the game starts, which reads them
+// there as it would read them from disk. Without them the game is silent, as with files missing.
+(function () {
+  'use strict';
+
+  // One file after another: the length of its name, the name, its size (little-endian) and its bytes.
+  function writeFiles(pack) {
+    for (var at = 0; at < pack.length;) {
+      var length = pack[at++];
+      var name = String.fromCharCode.apply(null, pack.subarray(at, at + length));
+      at += length;
+      var size = (pack[at] | pack[at + 1] << 8 | pack[at + 2] << 16 | pack[at + 3] << 24) >>> 0;
+      at += 4;
+      if (!/^[a-z0-9]+\.wav$/.test(name) || at + size > pack.length) throw new Error('a damaged pack');
+      FS.writeFile(name, pack.subarray(at, at + size));
+      at += size;
+    }
+  }
+
+  Module['preInit'] = [].concat(Module['preInit'] || [], function () {
+    var made = Module['sounds'];
+    if (!made) return;
+    addRunDependency('plomek-sounds');
+    made.then(function (pack) {
+      if (!(pack instanceof Uint8Array)) throw new Error(pack || 'they could not be made');
+      writeFiles(pack);
+    }).catch(function (e) {
+      console.warn('plomek: the game plays without its sounds: ' + (e && e.message || e));
+    }).then(function () {
+      removeRunDependency('plomek-sounds');
+    });
+  });
+})();
