@@ -161,7 +161,7 @@ bool PadWatch::WatchFolders()
 bool PadWatch::PadCame()
 {
     if (m_fd < 0) return false;
-    bool came = false;
+    bool came = false, again = false;
     const std::string leaf = fs::path(m_places.devices).filename();
     alignas(inotify_event) std::array<char, 4096> buffer;
     for (;;) {
@@ -175,13 +175,14 @@ bool PadWatch::PadCame()
             at += sizeof e + e.len;
             if (at > static_cast<size_t>(n)) break;
             if (e.mask & IN_Q_OVERFLOW) came = true;  // too much came to tell what
-            else if (e.wd == m_devices && (e.mask & IN_IGNORED)) m_devices = -1;  // the folder went
+            else if (e.wd == m_devices && (e.mask & IN_IGNORED)) m_devices = -1, again = true;  // the folder went
             else if (e.wd == m_devices) came = true;
-            else if (e.wd == m_parent && std::string_view(name, strnlen(name, e.len)) == leaf) came = true;
+            else if (e.wd == m_parent && std::string_view(name, strnlen(name, e.len)) == leaf) came = again = true;
         }
     }
-    // Watched again where it comes back; where it can no longer be watched, a pad may be there.
-    if (m_devices < 0 && !WatchFolders()) {
+    // Watched again where it comes back (not at every other name made beside it); where it can
+    // no longer be watched, a pad may be there.
+    if (m_devices < 0 && again && !WatchFolders()) {
         Stop();
         return true;
     }
