@@ -39,6 +39,30 @@ void DisplayMatcher::BuildBox(Tables& t, int box)
     t.boxGeneration[box] = static_cast<uint8_t>(generation_);
 }
 
+int DisplayMatcher::Exact(uint32_t rgb)
+{
+    constexpr uint32_t mask = (1u << kExactBits) - 1;
+    auto slotOf = [](uint32_t colour) { return (colour * 2654435761u) >> (32 - kExactBits); };
+    if (!exactKnown_) {
+        exactKeys_.fill(0);
+        // 256 colours in 512 slots: a free one is always found.
+        for (int i = 0; i < 256; ++i) {
+            const uint32_t key = PaletteColour(palette_[static_cast<size_t>(i)]) + 1;
+            uint32_t s = slotOf(key - 1);
+            while (exactKeys_[s] != 0 && exactKeys_[s] != key) s = (s + 1) & mask;
+            if (exactKeys_[s] == key) continue;  // a lower index has it already
+            exactKeys_[s] = key;
+            exactIndex_[s] = static_cast<uint8_t>(i);
+        }
+        exactKnown_ = true;
+    }
+    const uint32_t key = (rgb & 0xFFFFFFu) + 1;
+    for (uint32_t s = slotOf(key - 1);; s = (s + 1) & mask) {
+        if (exactKeys_[s] == key) return exactIndex_[s];
+        if (exactKeys_[s] == 0) return -1;
+    }
+}
+
 uint8_t DisplayMatcher::Search(Tables& t, uint32_t rgb)
 {
     const int r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);

@@ -56,6 +56,7 @@ public:
             generation_ = 1;
         }
         poolUsed_ = 0;
+        exactKnown_ = false;
     }
 
     uint8_t Match(uint32_t rgb)
@@ -65,7 +66,8 @@ public:
         const uint32_t slot = (rgb * 2654435761u) >> (32 - kCacheBits);
         const uint32_t key = rgb | generation_ << 24;
         if (t->keys[slot] == key) return t->values[slot];
-        const uint8_t index = Search(*t, rgb);
+        const int exact = Exact(rgb);
+        const uint8_t index = exact >= 0 ? static_cast<uint8_t>(exact) : Search(*t, rgb);
         t->keys[slot] = key;
         t->values[slot] = index;
         return index;
@@ -103,12 +105,20 @@ private:
 
     // Entries that can be nearest to some colour of the box, in index order.
     void BuildBox(Tables& t, int box);
+    // The lowest index of an entry of exactly this colour, or -1: a picture in the display's own
+    // palette is matched without building a box.
+    int Exact(uint32_t rgb);
     uint8_t Search(Tables& t, uint32_t rgb);
 
     std::array<PALETTEENTRY, 256> palette_;
     uint32_t generation_ = 1;
     std::unique_ptr<Tables, FreeTables> tables_;
     uint32_t poolUsed_ = 0;
+    // The palette's colours by hash, each with the lowest index that has it; made when first asked.
+    static constexpr int kExactBits = 9;
+    std::array<uint32_t, 1u << kExactBits> exactKeys_{};  // colour + 1; 0: free
+    std::array<uint8_t, 1u << kExactBits> exactIndex_{};
+    bool exactKnown_ = false;
 };
 
 // The matcher of the display palette, which DirectDraw sets whenever the palette on the primary

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace plat::gdi {
@@ -23,6 +24,41 @@ struct Span2D {
     int64_t y, h, sy, sh;
     bool flipX, flipY;
 };
+
+// Not stretched, not mirrored sideways, and all of the source rows and columns it reads are there.
+bool OneToOne(const Span2D& a, const Canvas& src)
+{
+    if (a.w != a.sw || a.h != a.sh || a.flipX) return false;
+    const int64_t sx0 = a.sx + (a.dstX0 - a.x), sx1 = a.sx + (a.dstX1 - a.x);
+    const int64_t j0 = a.dstY0 - a.y, j1 = a.dstY1 - 1 - a.y;
+    const int64_t sy0 = a.sy + (a.flipY ? a.sh - 1 - j1 : j0), sy1 = a.sy + (a.flipY ? a.sh - 1 - j0 : j1);
+    return sx0 >= 0 && sx1 <= src.width && sy0 >= 0 && sy1 < src.height;
+}
+
+// An 8-bit rectangle copied one to one, its bytes through `lut`: a picture loaded into a surface
+// of its own size. Rows that map every byte to itself are copied whole.
+void CopyIndexedRows(const Canvas& dst, const Canvas& src, const Span2D& a, const std::array<uint32_t, 256>& lut)
+{
+    std::array<uint8_t, 256> bytes;
+    bool same = true;
+    for (size_t i = 0; i < 256; ++i) {
+        bytes[i] = static_cast<uint8_t>(lut[i]);
+        same = same && bytes[i] == i;
+    }
+    const int64_t sx0 = a.sx + (a.dstX0 - a.x);
+    const size_t n = static_cast<size_t>(a.dstX1 - a.dstX0);
+    for (int dy = a.dstY0; dy < a.dstY1; ++dy) {
+        int64_t j = dy - a.y;
+        if (a.flipY) j = a.sh - 1 - j;
+        const uint8_t* in = src.Row(static_cast<int>(a.sy + j)) + sx0;
+        uint8_t* out = dst.Row(dy) + a.dstX0;
+        if (same) {
+            std::memcpy(out, in, n);
+            continue;
+        }
+        for (size_t x = 0; x < n; ++x) out[x] = bytes[in[x]];
+    }
+}
 
 template <int SB, int DB, class Map>
 void CopyRows(const Canvas& dst, const Canvas& src, const Span2D& a, const int* columns, Map map)
@@ -101,7 +137,10 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
         constexpr int SB = decltype(sb)::value;
         WithBpp(d.bpp, [&](auto db) {
             constexpr int DB = decltype(db)::value;
-            if constexpr (SB <= 8) {
+            if constexpr (SB == 8 && DB == 8) {
+                if (OneToOne(a, s)) CopyIndexedRows(d, s, a, lut);
+                else CopyRows<SB, DB>(d, s, a, cols, [&](uint32_t v) { return lut[v]; });
+            } else if constexpr (SB <= 8) {
                 CopyRows<SB, DB>(d, s, a, cols, [&](uint32_t v) { return lut[v]; });
             } else if constexpr (DB > 8) {
                 CopyRows<SB, DB>(d, s, a, cols, [](uint32_t v) { return v; });

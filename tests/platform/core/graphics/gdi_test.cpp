@@ -323,6 +323,57 @@ TEST_F(Gdi, StretchBltClipsToBothBitmaps)
     plat::CloseSurfaceDC(dc);
 }
 
+// A picture in the display's own palette, copied one to one as the game loads its pictures: its
+// pixels arrive as they are (an entry repeated lower down stands for its colour), bottom-up or
+// top-down, whatever part of either side the rectangles leave out.
+TEST_F(Gdi, APictureInTheDisplayPaletteArrivesAsItIs)
+{
+    const auto palette = TestPalette();
+    std::vector<uint32_t> table;
+    for (const PALETTEENTRY& e : palette) table.push_back(uint32_t{e.peRed} << 16 | uint32_t{e.peGreen} << 8 | e.peBlue);
+    auto lowest = [&](uint32_t i) {
+        uint32_t j = 0;
+        while (table[j] != table[i]) ++j;
+        return static_cast<uint8_t>(j);
+    };
+    constexpr int kW = 9, kH = 5;
+    std::vector<uint32_t> pixels;
+    for (uint32_t i = 0; i < kW * kH; ++i) pixels.push_back(i * 37 % 256);
+    pixels[3] = kRedAgain;
+    struct Case {
+        const char* name;
+        bool topDown;
+        int x, y, w, h, sx, sy;
+    };
+    const Case cases[] = {
+        {"whole, bottom-up", false, 0, 0, kW, kH, 0, 0},
+        {"whole, top-down", true, 0, 0, kW, kH, 0, 0},
+        {"a part, placed further in", false, 2, 1, 5, 3, 3, 1},
+        {"hanging off the surface's top left", false, -2, -1, kW, kH, 0, 0},
+        {"reading past the picture's right and bottom", true, 0, 0, kW, kH, 4, 2},
+        {"reading from before the picture's left", false, 0, 0, kW, kH, -3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testbmp::Options options;
+        options.topDown = c.topDown;
+        MemoryPicture pic(LoadPicture(Indexed8(kW, kH, table, pixels), options));
+        Surface s(12, 8);
+        HDC dc = plat::OpenSurfaceDC(s.View());
+        ASSERT_TRUE(StretchBlt(dc, c.x, c.y, c.w, c.h, pic.dc, c.sx, c.sy, c.w, c.h, SRCCOPY));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const int px = x - c.x + c.sx, py = y - c.y + c.sy;
+                const bool drawn = x - c.x < c.w && y - c.y < c.h && x >= c.x && y >= c.y && px >= 0 && px < kW &&
+                                   py >= 0 && py < kH;
+                const uint8_t want = drawn ? lowest(pixels[static_cast<size_t>(py * kW + px)]) : kUntouched;
+                ASSERT_EQ(s.Index(x, y), want) << x << "," << y;
+            }
+        EXPECT_TRUE(s.OutsideUntouched());
+        plat::CloseSurfaceDC(dc);
+    }
+}
+
 TEST_F(Gdi, ColoursMatchTheDisplayPalette)
 {
     struct Case {
