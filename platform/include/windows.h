@@ -324,7 +324,11 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define LOCKFILE_FAIL_IMMEDIATELY 0x00000001
 #define LOCKFILE_EXCLUSIVE_LOCK 0x00000002
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_DEVICE 0x00000040
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
+#define IO_REPARSE_TAG_SYMLINK 0xA000000CL
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define INVALID_HANDLE_VALUE  ((HANDLE)(LONG_PTR)-1)
 #define INVALID_FILE_SIZE     ((DWORD)0xFFFFFFFF)
@@ -337,6 +341,7 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 #define ERROR_INVALID_HANDLE  6L
 #define ERROR_WRITE_FAULT     29L
 #define ERROR_READ_FAULT      30L
+#define ERROR_NO_MORE_FILES   18L
 #define ERROR_LOCK_VIOLATION  33L
 #define ERROR_FILE_EXISTS     80L
 #define ERROR_INVALID_PARAMETER 87L
@@ -361,6 +366,20 @@ typedef struct _SYSTEMTIME {
     WORD wSecond;
     WORD wMilliseconds;
 } SYSTEMTIME, *LPSYSTEMTIME;
+
+// One entry of a folder as FindFirstFileA and FindNextFileA give it; no short names.
+typedef struct _WIN32_FIND_DATAA {
+    DWORD    dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD    nFileSizeHigh;
+    DWORD    nFileSizeLow;
+    DWORD    dwReserved0;
+    DWORD    dwReserved1;
+    CHAR     cFileName[MAX_PATH];
+    CHAR     cAlternateFileName[14];
+} WIN32_FIND_DATAA, *PWIN32_FIND_DATAA, *LPWIN32_FIND_DATAA;
 
 // Only the offset of a lock is read; the rest is there for code written against Windows.
 typedef struct _OVERLAPPED {
@@ -438,6 +457,7 @@ int     WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiB
 void    WINAPI Sleep(DWORD dwMilliseconds);
 HANDLE  WINAPI GetCurrentProcess(void);
 DWORD   WINAPI GetCurrentProcessId(void);
+HANDLE  WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
 BOOL    WINAPI GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpExitTime,
                                LPFILETIME lpKernelTime, LPFILETIME lpUserTime);
 BOOL    WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
@@ -464,6 +484,9 @@ BOOL    WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWOR
 BOOL    WINAPI DeleteFileA(LPCSTR lpFileName);
 BOOL    WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 DWORD   WINAPI GetFileAttributesA(LPCSTR lpFileName);
+HANDLE  WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
+BOOL    WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
+BOOL    WINAPI FindClose(HANDLE hFindFile);
 DWORD   WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
                                         LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
 UINT    WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName);

@@ -1,6 +1,7 @@
 // The file calls the game keeps its scores and settings with: Win32 handles over descriptors,
 // Windows' error codes from errno, and the per-user folders placed where the XDG base directory
-// rules put them. Paths may use '\' as the game writes them for Windows.
+// rules put them. Paths may use '\' as the game writes them for Windows. Also the folder listings
+// and the process handles the game closes with the same CloseHandle.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -8,12 +9,15 @@
 #include "core/win32/files.h"
 #include "core/testing/testing.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +43,100 @@ struct OpenFile {
 
 std::vector<OpenFile> g_handles;
 DWORD g_lastError = ERROR_SUCCESS;
+
+// A folder's listing, taken whole when FindFirstFileA is called, so that removing what it lists
+// while going through it skips nothing. Searches and processes have handles of their own ranges.
+struct Search {
+    std::vector<WIN32_FIND_DATAA> entries;
+    size_t next = 0;
+    bool open = false;
+};
+constexpr intptr_t kSearchBase = 0x20000000;
+constexpr intptr_t kProcessBase = 0x30000000;
+constexpr intptr_t kSlots = 0x01000000;
+std::vector<Search> g_searches;
+std::vector<bool> g_processes;  // the slots OpenProcess handed out and CloseHandle has not closed
+
+// A slot of `table` by its handle, or -1 when the handle is not one of its open ones.
+template <typename Table, typename IsOpen>
+intptr_t SlotOf(HANDLE h, intptr_t base, const Table& table, IsOpen isOpen)
+{
+    const intptr_t v = reinterpret_cast<intptr_t>(h) - base;
+    if (v < 0 || v >= kSlots || static_cast<size_t>(v) >= table.size() || !isOpen(table[static_cast<size_t>(v)]))
+        return -1;
+    return v;
+}
+
+template <typename Table, typename IsOpen>
+size_t FreeSlot(Table& table, IsOpen isOpen)
+{
+    for (size_t i = 0; i < table.size(); ++i)
+        if (!isOpen(table[i])) return i;
+    table.emplace_back();
+    return table.size() - 1;
+}
+
+const auto kSearchOpen = [](const Search& s) { return s.open; };
+const auto kProcessOpen = [](bool open) { return open; };
+
+// A name against a pattern of '*' (any run of characters) and '?' (one), letters matched in either
+// case, as Windows matches them; "*.*" is every name, a dot or not.
+bool Matches(const char* name, const char* pattern)
+{
+    if (std::strcmp(pattern, "*.*") == 0) pattern = "*";
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' ||
+                   (*pattern && std::tolower(static_cast<unsigned char>(*pattern)) ==
+                                    std::tolower(static_cast<unsigned char>(*name)))) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+FILETIME ToFileTime(const timespec& t)
+{
+    // 100 ns steps since 1601, as Windows counts.
+    const uint64_t steps = (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull +
+                           static_cast<uint64_t>(t.tv_nsec) / 100;
+    return {static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+}
+
+// An entry as it is, never through a link: a link is a reparse point, anything that is neither a
+// file nor a folder (a FIFO, a socket, a device) a device.
+WIN32_FIND_DATAA DescribeEntry(const char* name, const struct stat& st)
+{
+    WIN32_FIND_DATAA d{};
+    if (S_ISLNK(st.st_mode)) {
+        d.dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
+        d.dwReserved0 = static_cast<DWORD>(IO_REPARSE_TAG_SYMLINK);
+    } else if (S_ISDIR(st.st_mode)) {
+        d.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+    } else if (S_ISREG(st.st_mode)) {
+        d.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+        d.nFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
+        d.nFileSizeLow = static_cast<DWORD>(st.st_size);
+    } else {
+        d.dwFileAttributes = FILE_ATTRIBUTE_DEVICE;
+    }
+    d.ftLastWriteTime = ToFileTime(st.st_mtim);
+    d.ftLastAccessTime = ToFileTime(st.st_atim);
+    d.ftCreationTime = d.ftLastWriteTime;
+    std::memcpy(d.cFileName, name, std::strlen(name) + 1);
+    return d;
+}
 
 HANDLE ToHandle(int fd) { return reinterpret_cast<HANDLE>(kHandleBase + fd); }
 
@@ -173,6 +271,8 @@ void ResetFileState()
         if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
     }
     g_handles.clear();
+    g_searches.clear();
+    g_processes.clear();
     g_lastError = ERROR_SUCCESS;
 }
 
@@ -342,6 +442,11 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 BOOL WINAPI CloseHandle(HANDLE hObject)
 {
     if (auto f = InjectedFault("CloseHandle")) return static_cast<BOOL>(*f);
+    const intptr_t process = SlotOf(hObject, kProcessBase, g_processes, kProcessOpen);
+    if (process >= 0) {
+        g_processes[static_cast<size_t>(process)] = false;
+        return TRUE;
+    }
     OpenFile* open = FindOpen(hObject);
     if (!open) return Fail(ERROR_INVALID_HANDLE, FALSE);
     const OpenFile file = std::move(*open);
@@ -425,4 +530,76 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName)
     struct stat st{};
     if (!lpFileName || ::stat(NativePath(lpFileName).c_str(), &st) != 0) return FailErrno(INVALID_FILE_ATTRIBUTES);
     return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+}
+
+HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
+{
+    if (auto f = InjectedFault("FindFirstFileA", lpFileName ? lpFileName : "")) {
+        return Fail(ERROR_ACCESS_DENIED, reinterpret_cast<HANDLE>(static_cast<intptr_t>(*f)));
+    }
+    if (!lpFileName || !lpFindFileData) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    // The pattern is the last part; the folder before it is taken as it is named.
+    const std::string path = NativePath(lpFileName);
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (pattern.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return Fail(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno),
+                          INVALID_HANDLE_VALUE);
+    Search search;
+    search.open = true;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        // Not the folder itself nor its parent: what a folder holds.
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (std::strlen(e->d_name) >= MAX_PATH || !Matches(e->d_name, pattern.c_str())) continue;
+        struct stat st{};
+        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since
+        search.entries.push_back(DescribeEntry(e->d_name, st));
+    }
+    ::closedir(dir);
+    if (search.entries.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+    *lpFindFileData = search.entries[0];
+    search.next = 1;
+    const size_t slot = FreeSlot(g_searches, kSearchOpen);
+    g_searches[slot] = std::move(search);
+    g_lastError = ERROR_SUCCESS;
+    return reinterpret_cast<HANDLE>(kSearchBase + static_cast<intptr_t>(slot));
+}
+
+BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
+{
+    const intptr_t slot = SlotOf(hFindFile, kSearchBase, g_searches, kSearchOpen);
+    if (slot < 0 || !lpFindFileData) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    Search& search = g_searches[static_cast<size_t>(slot)];
+    if (search.next >= search.entries.size()) return Fail(ERROR_NO_MORE_FILES, FALSE);
+    *lpFindFileData = search.entries[search.next++];
+    return TRUE;
+}
+
+BOOL WINAPI FindClose(HANDLE hFindFile)
+{
+    const intptr_t slot = SlotOf(hFindFile, kSearchBase, g_searches, kSearchOpen);
+    if (slot < 0) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    g_searches[static_cast<size_t>(slot)] = Search{};
+    return TRUE;
+}
+
+// Only to learn whether a process is there: a handle for one of this user's that runs (or has
+// not been reaped yet); ERROR_INVALID_PARAMETER where there is none by that id, and
+// ERROR_ACCESS_DENIED for another user's, as Windows refuses those.
+HANDLE WINAPI OpenProcess(DWORD, BOOL, DWORD dwProcessId)
+{
+    if (auto f = InjectedFault("OpenProcess")) {
+        return Fail(ERROR_ACCESS_DENIED, reinterpret_cast<HANDLE>(static_cast<intptr_t>(*f)));
+    }
+    const auto pid = static_cast<pid_t>(dwProcessId);
+    // 0 and the ids that name groups of processes to kill() are not a process.
+    if (pid <= 0 || static_cast<DWORD>(pid) != dwProcessId) return Fail(ERROR_INVALID_PARAMETER, HANDLE{});
+    if (::kill(pid, 0) != 0) return Fail(errno == ESRCH ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED, HANDLE{});
+    const size_t slot = FreeSlot(g_processes, kProcessOpen);
+    g_processes[slot] = true;
+    g_lastError = ERROR_SUCCESS;
+    return reinterpret_cast<HANDLE>(kProcessBase + static_cast<intptr_t>(slot));
 }
