@@ -593,6 +593,26 @@ static BOOL WriteWhole(const char* szFile, const BYTE* pb, DWORD cb)
     return bOk;
 }
 
+// The names WriteWhole's temporary files are made from: "last.replay" and BestName's
+// "<score>-<yyyy-mm-dd>.replay".
+static BOOL IsReplayName(const char* szName, int cchName)
+{
+    if (cchName == 11 && strncmp(szName, "last.replay", 11) == 0)
+        return TRUE;
+    int n = 0;
+    while (n < cchName && n < 10 && szName[n] >= '0' && szName[n] <= '9')
+        n++;
+    if (n == 0 || szName[0] == '0' || cchName != n + 1 + 10 + 7 || szName[n] != '-' ||
+        strncmp(szName + n + 11, ".replay", 7) != 0)
+        return FALSE;
+    for (int i = 0; i < 10; i++) {
+        const char c = szName[n + 1 + i];
+        if ((i == 4 || i == 7) ? c != '-' : (c < '0' || c > '9'))
+            return FALSE;
+    }
+    return TRUE;
+}
+
 static void KeepReplayBytes(const BYTE* pb, DWORD cb)
 {
     // As with the scores, a game of no points leaves nothing behind: the last one kept stays.
@@ -603,6 +623,7 @@ static void KeepReplayBytes(const BYTE* pb, DWORD cb)
         OutputDebugStringA("replay: no folder to keep it in\n");
         return;
     }
+    RemoveLeftovers(szFolder, IsReplayName);
     BOOL bOk = JoinPath(szFolder, "last.replay", szFile, MAX_PATH) && WriteWhole(szFile, pb, cb);
     if (bOk && g_bScoresKept && g_nGameRank >= 0 && g_nGameRank < g_nScoreCount &&
         BestName(szFile, TRUE, g_aScores[g_nGameRank].nScore, g_aScores[g_nGameRank].szDate))

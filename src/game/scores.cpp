@@ -488,6 +488,12 @@ static BOOL WriteScoresFile()
     return bOk;
 }
 
+// The table's own name: what WriteScoresFile's temporary files are named after.
+static BOOL IsTableName(const char* szName, int cchName)
+{
+    return cchName == 6 && strncmp(szName, "scores", 6) == 0;
+}
+
 BOOL SaveScores()
 {
     if (!g_bScoresKept)
@@ -498,6 +504,7 @@ BOOL SaveScores()
         OutputDebugStringA("scores: no folder to keep them in\n");
         return FALSE;
     }
+    RemoveLeftovers(szFolder, IsTableName);
 
     HANDLE hLock = LockScores();
     SCOREENTRY aFile[10];
