@@ -4,6 +4,8 @@
 // window's own surface, then 60 passes a second of taking SDL's events and sleeping to the next
 // deadline. Nothing is drawn after the first frame. With PLOMEK_T0_NS (ns since 1970 at start)
 // it prints the first frame and the frame count in plomek's words, so that scripts read both alike.
+// With PLOMEK_FLOOR_SOUND=1 it also keeps a sound device open as plomek's is (22050 Hz, mono,
+// 16 bits, 512 frames a callback), playing silence: what sound costs any SDL program.
 #include <SDL.h>
 
 #include <chrono>
@@ -16,10 +18,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool Windowed()
+bool Asked(const char* name)
 {
-    const char* v = std::getenv("PLOMEK_WINDOWED");
+    const char* v = std::getenv(name);
     return v && std::strcmp(v, "1") == 0;
+}
+
+bool Windowed() { return Asked("PLOMEK_WINDOWED"); }
+
+void Silence(void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast<size_t>(len)); }
+
+// The device, or 0 where there is none (the floor runs on without it).
+SDL_AudioDeviceID OpenSound()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    SDL_AudioSpec want{}, have{};
+    want.freq = 22050;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = Silence;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0) {
+        std::fprintf(stderr, "sdlfloor: no sound device: %s\n", SDL_GetError());
+        return 0;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    return device;
 }
 
 SDL_Window* OpenWindow()
@@ -64,6 +89,7 @@ int main(int, char**)
     SDL_UpdateWindowSurface(window);
     const char* t0 = std::getenv("PLOMEK_T0_NS");
     if (t0) std::fprintf(stderr, "plomek: first frame %.1f ms after start\n", MsSince(t0));
+    const SDL_AudioDeviceID sound = Asked("PLOMEK_FLOOR_SOUND") ? OpenSound() : 0;
 
     const auto period = std::chrono::nanoseconds(1'000'000'000 / 60);
     const Clock::time_point first = Clock::now();
@@ -90,6 +116,7 @@ int main(int, char**)
         std::fprintf(stderr, "plomek: %llu frames in %.2f s (%.1f per second), 0 of them changed\n", frames, seconds,
                      double(frames) / seconds);
     }
+    if (sound) SDL_CloseAudioDevice(sound);
     SDL_DestroyWindow(window);
     SDL_Quit();
     return 0;
