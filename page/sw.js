@@ -13,9 +13,10 @@ self.addEventListener('install', function (event) {
   }).then(function () { return self.skipWaiting(); }));
 });
 
+// The sounds the page made (sounds-worker.js) keep their own cache, one build's alone.
 self.addEventListener('activate', function (event) {
   event.waitUntil(caches.keys().then(function (names) {
-    return Promise.all(names.filter(function (n) { return n.indexOf('plomek-') === 0 && n !== CACHE; })
+    return Promise.all(names.filter(function (n) { return n.indexOf('plomek-') === 0 && n !== CACHE && n !== 'plomek-sounds'; })
       .map(function (n) { return caches.delete(n); }));
   }).then(function () { return self.clients.claim(); }));
 });

@@ -18,17 +18,30 @@
     }
   }
 
+  function without(e) {
+    console.warn('plomek: the game plays without its sounds: ' + (e && e.message || e));
+  }
+
+  // The game waits for them; they are written once the program's memory is there, which the
+  // folder's files are kept in, and may be after they came.
+  var pack = null;
   Module['preInit'] = [].concat(Module['preInit'] || [], function () {
     var made = Module['sounds'];
     if (!made) return;
     addRunDependency('plomek-sounds');
-    made.then(function (pack) {
-      if (!(pack instanceof Uint8Array)) throw new Error(pack || 'they could not be made');
-      writeFiles(pack);
-    }).catch(function (e) {
-      console.warn('plomek: the game plays without its sounds: ' + (e && e.message || e));
-    }).then(function () {
+    made.then(function (got) {
+      if (!(got instanceof Uint8Array)) throw new Error(got || 'they could not be made');
+      pack = got;
+    }).catch(without).then(function () {
       removeRunDependency('plomek-sounds');
     });
+  });
+  Module['preRun'] = [].concat(Module['preRun'] || [], function () {
+    try {
+      if (pack) writeFiles(pack);
+    } catch (e) {
+      without(e);
+    }
+    pack = null;
   });
 })();

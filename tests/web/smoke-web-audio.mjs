@@ -33,15 +33,17 @@ function check(ok, what) {
     check(await startGame(page), 'a key starts the game');
 
     // The sounds' files the page's worker made are the build's, byte for byte.
-    if (dataDir) {
+    const sameSounds = async (how) => {
+      if (!dataDir) return;
       const built = fs.readdirSync(dataDir).filter((f) => f.endsWith('.wav')).sort();
       const made = await page.evaluate((names) => names.map((n) => {
         try { return Array.from(FS.readFile(n)); } catch (e) { return null; }
       }), built);
       const wrong = built.filter((n, i) => !made[i] || Buffer.compare(Buffer.from(made[i]), fs.readFileSync(path.join(dataDir, n))) !== 0);
       check(built.length === 12 && wrong.length === 0,
-        `the page made the build's ${built.length} sound files byte for byte${wrong.length ? ' (not: ' + wrong.join(' ') + ')' : ''}`);
-    }
+        `${how} the build's ${built.length} sound files byte for byte${wrong.length ? ' (not: ' + wrong.join(' ') + ')' : ''}`);
+    };
+    await sameSounds('the page made');
 
     // Right held: the first key starts the audio, the moves it makes are heard.
     await page.keyboard.down('ArrowRight');
@@ -65,6 +67,14 @@ function check(ok, what) {
     await page.waitForFunction((n) => PlomekAudio.started > n, stepped.started, { timeout: 5000 }).catch(() => {});
     const turned = await audio();
     check(turned.started > stepped.started, `the turn was heard too (${turned.started} sounds in all)`);
+
+    // The next visit takes them from the copy the worker kept, and they are the same.
+    if (dataDir) {
+      const kept = await page.evaluate(() => caches.open('plomek-sounds').then((c) => c.keys()).then((k) => k.length));
+      await page.reload();
+      check(await startGame(page), 'reloaded, a key starts the game');
+      await sameSounds(`reloaded (${kept} kept), the page has`);
+    }
   } finally {
     await browser.close();
   }

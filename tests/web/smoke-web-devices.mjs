@@ -285,7 +285,8 @@ async function offline() {
     const worker = await page.evaluate(async () => {
       const r = await Promise.race([navigator.serviceWorker.ready, new Promise((ok) => setTimeout(ok, 20000))]);
       for (let i = 0; r && r.active && r.active.state !== 'activated' && i < 100; i++) await new Promise((ok) => setTimeout(ok, 100));
-      const names = await caches.keys();
+      // The sounds the page made keep a cache of their own (sounds-worker.js).
+      const names = (await caches.keys()).filter((n) => n !== 'plomek-sounds');
       const kept = names.length ? (await (await caches.open(names[0])).keys()).map((q) => q.url.replace(/^.*\//, '')) : [];
       return { state: r && r.active ? r.active.state : 'none', names, kept };
     });
@@ -329,16 +330,19 @@ async function offline() {
     fs.writeFileSync(workerPath, fs.readFileSync(workerPath, 'utf8').replace(/plomek-[0-9a-f]{16}/, next));
     const renewed = await page.evaluate(async (next) => {
       await (await navigator.serviceWorker.getRegistration()).update();
+      const builds = async () => (await caches.keys()).filter((n) => n !== 'plomek-sounds');
       for (let i = 0; i < 100; i++) {
-        const names = await caches.keys();
+        const names = await builds();
         if (names.length === 1 && names[0] === next) break;
         await new Promise((ok) => setTimeout(ok, 100));
       }
-      const names = await caches.keys();
-      return { names, kept: names.length ? (await (await caches.open(names[0])).keys()).length : 0 };
+      const names = await builds();
+      return { names, kept: names.length ? (await (await caches.open(names[0])).keys()).length : 0,
+               sounds: (await caches.keys()).includes('plomek-sounds') };
     }, next);
-    check(renewed.names.join() === next && renewed.kept === files.length,
-      `a new build's service worker replaces the old cache with its own (${renewed.names}, ${renewed.kept} files)`);
+    check(renewed.names.join() === next && renewed.kept === files.length && renewed.sounds,
+      `a new build's service worker replaces the old cache with its own (${renewed.names}, ${renewed.kept} files), ` +
+      `and leaves the sounds' (${renewed.sounds ? 'kept' : 'gone'})`);
 
     // No network: the page comes from the service worker, and the game starts and plays.
     await context.setOffline(true);

@@ -55,7 +55,10 @@ int64_t SoftRise(int64_t i, int64_t length)
     return (32768 - Sine(phase + kQuarter)) / 2;
 }
 
-void Strike(const Note& n, std::vector<int64_t>& mix)
+// Never inlined, nor is Sine: the page makes the sounds as it loads (platform/web/sounds.cpp), and
+// a browser runs a WebAssembly function unoptimised until it has been called a while, which a loop
+// inlined into its one caller never is. Kept apart, they take half the time there.
+[[gnu::noinline]] void Strike(const Note& n, std::vector<int64_t>& mix)
 {
     const int64_t start = Samples(n.atMs);
     const int64_t attack = Samples(n.pitch < kC4 ? 8 : 4);  // a low note needs longer to start softly
@@ -175,7 +178,7 @@ std::vector<Recipe> Recipes()
 
 }  // namespace
 
-int32_t Sine(uint32_t phase)
+[[gnu::noinline]] int32_t Sine(uint32_t phase)
 {
     // The quarter wave from a Taylor series in Q30; its first term left out is below 1e-7.
     const uint32_t quadrant = phase >> 30;
