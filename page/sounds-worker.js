@@ -38,23 +38,32 @@ function keptCache() {
   }
 }
 
+// The kept pack is looked up while the program is still being fetched, for its version to be
+// compared with the program's once that has come.
+var cache = keptCache();
+var kept = cache.then(function (c) {
+  return c && c.keys().then(function (keys) {
+    return keys.length && c.match(keys[0]).then(function (r) { return r && { url: keys[0].url, response: r }; });
+  });
+}).catch(function () { return null; });
+
 fetch('plomek-sounds.wasm').then(function (response) {
   if (!response.ok) throw new Error('plomek-sounds.wasm: ' + response.status);
   var version = response.headers.get('ETag') || response.headers.get('Last-Modified');
   var key = version ? 'plomek-sounds.pack?' + encodeURIComponent(version) : '';
-  return keptCache().then(function (cache) {
-    return (cache && key ? cache.match(key).catch(function () { return null; }) : Promise.resolve(null)).then(function (hit) {
-      if (hit) return hit.arrayBuffer().then(function (b) { return new Uint8Array(b); });
-      return make(response).then(function (pack) {
-        // One build's alone: another's goes. A copy, as the pack itself is handed over at once.
-        if (cache && key) {
-          var copy = pack.slice();
-          cache.keys().then(function (old) {
-            return Promise.all(old.map(function (r) { return cache.delete(r); }));
-          }).then(function () { return cache.put(key, new Response(copy)); }).catch(function () {});
-        }
-        return pack;
-      });
+  return Promise.all([cache, kept]).then(function (both) {
+    var c = both[0], hit = both[1];
+    if (hit && key && hit.url.slice(-key.length) === key)
+      return hit.response.arrayBuffer().then(function (b) { return new Uint8Array(b); });
+    return make(response).then(function (pack) {
+      // One build's alone: another's goes. A copy, as the pack itself is handed over at once.
+      if (c && key) {
+        var copy = pack.slice();
+        c.keys().then(function (old) {
+          return Promise.all(old.map(function (r) { return c.delete(r); }));
+        }).then(function () { return c.put(key, new Response(copy)); }).catch(function () {});
+      }
+      return pack;
     });
   });
 }).then(function (pack) {

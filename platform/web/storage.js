@@ -86,15 +86,17 @@ var PlomekStorage = (function () {
     kept = true;
     tolerateDamage();
     addRunDependency('plomek-storage');
-    try {
+    // The database index.html opened as the page loaded, where it could.
+    (Module['keptDb'] || Promise.resolve(null)).catch(function () { return null; }).then(function (db) {
+      if (db) IDBFS.dbs[root] = db;
       FS.syncfs(true, function (err) {
         if (err) console.warn('plomek: the saved scores and settings could not be read: ' + err);
         removeRunDependency('plomek-storage');
       });
-    } catch (e) {
+    }).catch(function (e) {
       console.warn('plomek: the saved scores and settings could not be read: ' + e);
       removeRunDependency('plomek-storage');
-    }
+    });
   });
 
   return { sync: save, root: root };
