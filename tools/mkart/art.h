@@ -55,6 +55,11 @@ private:
     std::vector<Rgb> entries_;
 };
 
+// A palette that breaks its rules is a fault in the drawing's own code: the art tool stops with the
+// reason (fault.cpp); the page's worker, with no one to tell, just stops (platform/web/faults.cpp).
+[[noreturn]] void ColourNotAdded(Rgb c);
+[[noreturn]] void PaletteNotFull(size_t size);
+
 // Builds the full 256-entry palette: the named colours first, then an even spread of others so
 // that any colour GDI is asked for has a near match.
 Palette BuildPalette(Colours& out);

@@ -37,11 +37,11 @@ std::vector<uint8_t> EncodeBmp(const Canvas& canvas, const Palette& palette)
         out.push_back(c.r);
         out.push_back(0);
     }
+    const auto& pixels = canvas.Pixels();
     for (int y = canvas.Height() - 1; y >= 0; --y) {
-        for (int x = 0; x < canvas.Width(); ++x)
-            out.push_back(canvas.At(x, y));
-        for (uint32_t x = static_cast<uint32_t>(canvas.Width()); x < stride; ++x)
-            out.push_back(0);
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * canvas.Width();
+        out.insert(out.end(), row, row + canvas.Width());
+        out.resize(out.size() + (stride - static_cast<uint32_t>(canvas.Width())));  // zeros
     }
     return out;
 }

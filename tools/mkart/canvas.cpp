@@ -2,6 +2,8 @@
 
 #include "font/font8x16.h"
 
+#include <algorithm>
+
 namespace mkart {
 namespace {
 
@@ -35,24 +37,29 @@ void Canvas::Set(int x, int y, uint8_t c)
     pixels_[static_cast<size_t>(y) * width_ + x] = c;
 }
 
-void Canvas::Fill(Rect r, uint8_t c)
+// Clipped once rather than pixel by pixel: the page draws the pictures as it loads, where a long
+// loop runs unoptimised. Left out of line, or it is copied into every caller: 1 kB more to download.
+[[gnu::noinline]] void Canvas::Fill(Rect r, uint8_t c)
 {
-    for (int y = r.t; y < r.b; ++y)
-        for (int x = r.l; x < r.r; ++x)
-            Set(x, y, c);
+    const int l = std::max(r.l, 0), right = std::min(r.r, width_);
+    if (l >= right) return;
+    for (int y = std::max(r.t, 0); y < std::min(r.b, height_); ++y) {
+        const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_;
+        std::fill(row + l, row + right, c);
+    }
 }
 
 void Canvas::VerticalRamp(Rect r, const Ramp& ramp)
 {
     const int span = r.b - r.t > 1 ? r.b - r.t - 1 : 1;
-    for (int y = r.t; y < r.b; ++y) {
+    const int l = std::max(r.l, 0), right = std::min(r.r, width_);
+    for (int y = std::max(r.t, 0); y < std::min(r.b, height_); ++y) {
         const int pos = (y - r.t) * (kRampSize - 1) * 16 / span;  // sixteenths of a shade
         const int shade = pos / 16;
         const int frac = pos % 16;
-        for (int x = r.l; x < r.r; ++x) {
-            const int pick = (shade < kRampSize - 1 && kBayer[y & 3][x & 3] < frac) ? shade + 1 : shade;
-            Set(x, y, ramp[pick]);
-        }
+        uint8_t* row = pixels_.data() + static_cast<size_t>(y) * width_;
+        for (int x = l; x < right; ++x)
+            row[x] = ramp[(shade < kRampSize - 1 && kBayer[y & 3][x & 3] < frac) ? shade + 1 : shade];
     }
 }
 

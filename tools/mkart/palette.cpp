@@ -1,7 +1,6 @@
 #include "art.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace mkart {
 
@@ -16,8 +15,7 @@ bool Palette::TryAdd(Rgb c)
 uint8_t Palette::Add(Rgb c)
 {
     if (!TryAdd(c))
-        throw std::logic_error("palette colour " + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
-                               std::to_string(c.b) + " is taken twice or the palette is full");
+        ColourNotAdded(c);
     return static_cast<uint8_t>(entries_.size() - 1);
 }
 
@@ -89,7 +87,7 @@ Palette BuildPalette(Colours& c)
             for (int b = 0; b < 6; ++b)
                 p.TryAdd({static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51), static_cast<uint8_t>(b * 51)});
     if (p.Size() != 256)
-        throw std::logic_error("palette has " + std::to_string(p.Size()) + " colours, not 256");
+        PaletteNotFull(p.Size());
     return p;
 }
 
