@@ -88,7 +88,7 @@ web:
 	    -DCMAKE_BUILD_TYPE=Release 2>&1 >/dev/null | { grep -v '^configure: ' >&2 || true; }
 	@NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS) -- --no-print-directory 2>&1 | \
 	    { grep -vE '^\[ *[0-9]+%\]|^-- |Consolidate compiler|^Scanning|^Remember to build the main file with' || true; }
-	@test -f build-web/plomek.wasm && test -f build-web/plomek.data
+	@test -f build-web/plomek.wasm && test -f build-web/plomek-sounds.wasm
 	@echo "build-web/index.html is ready; make web-run serves it"
 
 # Serves build-web/ on this machine only, on port 8631 (PORT=<n> for another; the browser keeps

@@ -1,6 +1,6 @@
-// The worker that makes the game's sounds while the rest of the page arrives (index.html starts it,
-// platform/web/sounds.js writes what it hands back): it fetches and runs plomek-sounds.wasm, the
-// art tool's generator alone, entirely off the page's own thread, which is busy with the program.
+// The worker that makes the game's pictures and sounds while the rest of the page arrives (index.html
+// starts it, platform/web/sounds.js writes what it hands back): it fetches and runs plomek-sounds.wasm,
+// the art tool's generator alone, entirely off the page's own thread, which is busy with the program.
 // What it made is kept in the browser's cache for the next visit, under the program's own version
 // (its ETag or date), so that a visit after the first takes it from there instead of making it
 // again; a new build's replaces it.
@@ -24,8 +24,8 @@ function make(response) {
   }).then(function (instance) {
     var x = instance.exports;
     x._initialize();
-    var at = x.plomek_sounds_make();
-    return new Uint8Array(x.memory.buffer, at, x.plomek_sounds_size()).slice();
+    var at = x.plomek_art_make();
+    return new Uint8Array(x.memory.buffer, at, x.plomek_art_size()).slice();
   });
 }
 

@@ -1,6 +1,7 @@
-// The game's sound files, made by plomek-sounds.wasm in a worker while the program was on its way
-// (index.html starts it, page/sounds-worker.js): written into the working folder before the game starts, which reads them
-// there as it would read them from disk. Without them the game is silent, as with files missing.
+// The game's pictures and sound files, made by plomek-sounds.wasm in a worker while the program was
+// on its way (index.html starts it, page/sounds-worker.js): written into the working folder before
+// the game starts, which reads them there as it would read them from disk. Without them the game
+// says which picture it misses, as with files missing on the desktop.
 (function () {
   'use strict';
 
@@ -12,14 +13,14 @@
       at += length;
       var size = (pack[at] | pack[at + 1] << 8 | pack[at + 2] << 16 | pack[at + 3] << 24) >>> 0;
       at += 4;
-      if (!/^[a-z0-9]+\.wav$/.test(name) || at + size > pack.length) throw new Error('a damaged pack');
+      if (!/^[a-z0-9]+\.(bmp|wav)$/.test(name) || at + size > pack.length) throw new Error('a damaged pack');
       FS.writeFile(name, pack.subarray(at, at + size));
       at += size;
     }
   }
 
   function without(e) {
-    console.warn('plomek: the game plays without its sounds: ' + (e && e.message || e));
+    console.warn('plomek: the pictures and sounds were not made: ' + (e && e.message || e));
   }
 
   // The game waits for them; they are written once the program's memory is there, which the

@@ -1,6 +1,7 @@
 // The page's sound in headless Chromium through playwright-core: no audio before the player has
 // pressed a key (browsers allow none), then the game's effects started in Web Audio as keys act.
-// Arguments: the page's address, and the build's folder of sound files to hold the page's to.
+// Arguments: the page's address, and the build's folder of pictures and sound files to hold the
+// page's to.
 // PLOMEK_WEB_TOOLS is the folder playwright-core was installed into.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -32,18 +33,20 @@ function check(ok, what) {
     // The first key starts the game (and may wake the audio; the check below is for the moves).
     check(await startGame(page), 'a key starts the game');
 
-    // The sounds' files the page's worker made are the build's, byte for byte.
-    const sameSounds = async (how) => {
+    // The pictures and sounds the page's worker made are the build's files, byte for byte.
+    const sameFiles = async (how) => {
       if (!dataDir) return;
-      const built = fs.readdirSync(dataDir).filter((f) => f.endsWith('.wav')).sort();
-      const made = await page.evaluate((names) => names.map((n) => {
-        try { return Array.from(FS.readFile(n)); } catch (e) { return null; }
-      }), built);
-      const wrong = built.filter((n, i) => !made[i] || Buffer.compare(Buffer.from(made[i]), fs.readFileSync(path.join(dataDir, n))) !== 0);
-      check(built.length === 12 && wrong.length === 0,
-        `${how} the build's ${built.length} sound files byte for byte${wrong.length ? ' (not: ' + wrong.join(' ') + ')' : ''}`);
+      for (const [kind, ending, count] of [['picture', '.bmp', 4], ['sound', '.wav', 12]]) {
+        const built = fs.readdirSync(dataDir).filter((f) => f.endsWith(ending)).sort();
+        const made = await page.evaluate((names) => names.map((n) => {
+          try { return Array.from(FS.readFile(n)); } catch (e) { return null; }
+        }), built);
+        const wrong = built.filter((n, i) => !made[i] || Buffer.compare(Buffer.from(made[i]), fs.readFileSync(path.join(dataDir, n))) !== 0);
+        check(built.length === count && wrong.length === 0,
+          `${how} the build's ${built.length} ${kind} files byte for byte${wrong.length ? ' (not: ' + wrong.join(' ') + ')' : ''}`);
+      }
     };
-    await sameSounds('the page made');
+    await sameFiles('the page made');
 
     // Right held: the first key starts the audio, the moves it makes are heard.
     await page.keyboard.down('ArrowRight');
@@ -73,7 +76,7 @@ function check(ok, what) {
       const kept = await page.evaluate(() => caches.open('plomek-sounds').then((c) => c.keys()).then((k) => k.length));
       await page.reload();
       check(await startGame(page), 'reloaded, a key starts the game');
-      await sameSounds(`reloaded (${kept} kept), the page has`);
+      await sameFiles(`reloaded (${kept} kept), the page has`);
     }
   } finally {
     await browser.close();

@@ -292,8 +292,7 @@ async function offline() {
     });
     check(worker.state === 'activated' && worker.names.length === 1 && /^plomek-[0-9a-f]{16}$/.test(worker.names[0]),
       `the service worker is active with one cache named after the build (${worker.state}, ${worker.names})`);
-    const files = ['index.html', 'loader.js', 'plomek.js', 'plomek.wasm', 'plomek-data.js', 'plomek.data',
-                   'plomek-sounds.js', 'plomek-sounds.wasm', 'plomek.webmanifest', 'icon-192.png', 'icon-512.png',
+    const files = ['index.html', 'loader.js', 'plomek.js', 'plomek.wasm', 'plomek-sounds.js', 'plomek-sounds.wasm', 'plomek.webmanifest', 'icon-192.png', 'icon-512.png',
                    'icon-maskable.png'];
     check(files.every((f) => worker.kept.includes(f)), `it keeps every file of the build (${worker.kept.join(' ')})`);
 
@@ -354,12 +353,12 @@ async function offline() {
     await page.keyboard.up('ArrowRight');
     await sleep(100);
     const after = await pieceOn(page, wellRef);
-    const reached = await page.evaluate(() => fetch('plomek.data', { cache: 'no-store' }).then(() => 'cache', () => 'nothing'));
+    const reached = await page.evaluate(() => fetch('plomek-sounds.wasm', { cache: 'no-store' }).then(() => 'cache', () => 'nothing'));
     check(after.x >= before.x + 16 && reached === 'cache',
       `offline, reloaded, the game starts and plays (${before.x.toFixed(1)} -> ${after.x.toFixed(1)})`);
     // The sounds' worker fetches its program through the service worker too.
-    const sounds = await page.evaluate(() => { try { return FS.readFile('move.wav').length; } catch (e) { return 0; } });
-    check(sounds > 44, `offline, the sounds are made all the same (move.wav ${sounds} bytes)`);
+    const made = await page.evaluate(() => ['move.wav', 'back.bmp'].map((f) => { try { return FS.readFile(f).length; } catch (e) { return 0; } }));
+    check(made[0] > 44 && made[1] > 1078, `offline, the pictures and sounds are made all the same (move.wav ${made[0]}, back.bmp ${made[1]} bytes)`);
   } finally {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -418,10 +417,11 @@ async function gamepad(browser) {
   }
 }
 
-// plomek.data asked for and never answered: within the time set, the page says so and offers to try again.
+// The worker's program, which makes the pictures, asked for and never answered: within the time set,
+// the page says so and offers to try again.
 async function stalled(browser) {
   const context = await browser.newContext({ viewport: { width: 640, height: 480 }, serviceWorkers: 'block' });
-  await context.route('**/plomek.data', () => { /* never answered */ });
+  await context.route('**/plomek-sounds.wasm', () => { /* never answered */ });
   const page = await context.newPage();
   try {
     const t0 = Date.now();
@@ -432,8 +432,8 @@ async function stalled(browser) {
       said = await page.locator('#note').textContent();
     } catch (e) { said = '(nothing after 8 s)'; }
     const seconds = (Date.now() - t0) / 1000;
-    check(/plomek\.data/.test(said) && !/plomek\.wasm/.test(said) && seconds < 6 && await page.locator('#note button').isVisible(),
-      `a plomek.data that never comes is named within the time set, 3 s, with Try again (${seconds.toFixed(1)} s: "${said}")`);
+    check(/plomek-sounds\.wasm/.test(said) && !/plomek\.wasm/.test(said) && seconds < 6 && await page.locator('#note button').isVisible(),
+      `a plomek-sounds.wasm that never comes is named within the time set, 3 s, with Try again (${seconds.toFixed(1)} s: "${said}")`);
   } finally {
     await context.close();
   }

@@ -253,7 +253,7 @@ const wellRef = emptyWell(back);
     await page.keyboard.up('KeyR');
     check(rDown && await heard('82 up'), 'KeyR reaches the game as key 82, down and up');
 
-    // The package without clear.bmp: its one message in the page and on the console, then no hang.
+    // The page without clear.bmp: its one message in the page and on the console, then no hang.
     const broken = await browser.newPage({ viewport: { width: 640, height: 480 } });
     const brokenLines = [];
     broken.on('console', (m) => brokenLines.push(m.text()));
