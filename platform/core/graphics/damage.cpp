@@ -80,17 +80,19 @@ struct Columns {
         std::memcpy(&v, p, sizeof v);
         return v;
     }
-    void Add(const uint8_t* now, const uint8_t* was, size_t w)
+    // False where the rows are the same.
+    bool Add(const uint8_t* now, const uint8_t* was, size_t w)
     {
         size_t l = 0;
         while (l + 8 <= w && Word(now + l) == Word(was + l)) l += 8;
         while (l < w && now[l] == was[l]) ++l;
-        if (l == w) return;
+        if (l == w) return false;
         size_t r = w;
         while (r >= l + 8 && Word(now + r - 8) == Word(was + r - 8)) r -= 8;
         while (r > l && now[r - 1] == was[r - 1]) --r;
         left = std::min(left, l);
         right = std::max(right, r);
+        return true;
     }
     void AddAll(size_t w)
     {
@@ -148,12 +150,9 @@ backend::Rows TrackedRows(const TaggedRows& shown, const TaggedRows& before, std
         if (comparable && before.tags[i] == last.rows[i]) {
             const uint8_t* now = shown.pixels.data() + i * static_cast<size_t>(shown.pitch);
             const uint8_t* was = before.pixels.data() + i * static_cast<size_t>(before.pitch);
-            if (std::memcmp(now, was, w) == 0) {
-                rows[i] = last.rows[i];
-                return false;
-            }
-            columns.Add(now, was, w);
-            return true;
+            if (columns.Add(now, was, w)) return true;
+            rows[i] = last.rows[i];
+            return false;
         }
         columns.AddAll(w);
         return true;
