@@ -121,6 +121,7 @@ bool PadWatch::Start(const InputPlaces& places)
 {
     Stop();
     m_places = places;
+    m_leaf = fs::path(m_places.devices).filename();
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) return false;
     if (!WatchFolders()) {
@@ -162,7 +163,6 @@ bool PadWatch::PadCame()
 {
     if (m_fd < 0) return false;
     bool came = false, again = false;
-    const std::string leaf = fs::path(m_places.devices).filename();
     alignas(inotify_event) std::array<char, 4096> buffer;
     for (;;) {
         const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
@@ -177,7 +177,7 @@ bool PadWatch::PadCame()
             if (e.mask & IN_Q_OVERFLOW) came = true;  // too much came to tell what
             else if (e.wd == m_devices && (e.mask & IN_IGNORED)) m_devices = -1, again = true;  // the folder went
             else if (e.wd == m_devices) came = true;
-            else if (e.wd == m_parent && std::string_view(name, strnlen(name, e.len)) == leaf) came = again = true;
+            else if (e.wd == m_parent && std::string_view(name, strnlen(name, e.len)) == m_leaf) came = again = true;
         }
     }
     // Watched again where it comes back (not at every other name made beside it); where it can

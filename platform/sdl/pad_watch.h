@@ -40,6 +40,7 @@ private:
     bool WatchFolders();
 
     InputPlaces m_places;
+    std::string m_leaf;  // the devices' folder's own name, as its parent's events give it
     int m_fd = -1;
     int m_devices = -1;  // the watch on the devices' folder
     int m_parent = -1;   // the watch on its parent, while it is missing
